@@ -1,0 +1,88 @@
+#include "SysUtils.h"
+
+#include <windows.h>
+
+#include <climits>
+#include <vector>
+
+namespace forms {
+
+namespace {
+unsigned g_codePageOverride = 0;
+
+std::string MapCase(const std::string& s, DWORD flags) {
+    if (s.empty())
+        return s;
+    std::vector<char> buf(s.begin(), s.end());
+    buf.push_back('\0');
+    if (flags == LCMAP_LOWERCASE)
+        CharLowerBuffA(buf.data(), static_cast<DWORD>(s.size()));
+    else
+        CharUpperBuffA(buf.data(), static_cast<DWORD>(s.size()));
+    return std::string(buf.data(), s.size());
+}
+} // namespace
+
+unsigned AnsiCodePage() { return g_codePageOverride ? g_codePageOverride : GetACP(); }
+
+void SetAnsiCodePageOverride(unsigned codePage) { g_codePageOverride = codePage; }
+
+TMbcsByteType ByteType(const std::string& s, size_t pos) {
+    if (pos < 1 || pos > s.size())
+        return mbSingleByte;
+    const unsigned cp = AnsiCodePage();
+    size_t i = 0;
+    while (i < pos - 1) {
+        if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[i])) && i + 1 < s.size())
+            i += 2;
+        else
+            i += 1;
+    }
+    if (i > pos - 1)
+        return mbTrailByte; // the lead byte at pos-2 covers pos
+    if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[pos - 1])) && pos < s.size())
+        return mbLeadByte;
+    return mbSingleByte;
+}
+
+bool TryStrToInt(const std::string& s, int& value) {
+    size_t i = 0, n = s.size();
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    while (n > i && (s[n - 1] == ' ' || s[n - 1] == '\t'))
+        --n;
+    bool negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    if (i == n)
+        return false;
+    long long v = 0;
+    for (; i < n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + (s[i] - '0');
+        if (v > static_cast<long long>(INT_MAX) + 1)
+            return false;
+    }
+    if (negative)
+        v = -v;
+    if (v > INT_MAX || v < INT_MIN)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int StrToInt(const std::string& s) {
+    int v = 0;
+    if (!TryStrToInt(s, v))
+        throw EConvertError("'" + s + "' is not a valid integer value");
+    return v;
+}
+
+std::string IntToStr(long long value) { return std::to_string(value); }
+
+std::string AnsiLowerCase(const std::string& s) { return MapCase(s, LCMAP_LOWERCASE); }
+
+std::string AnsiUpperCase(const std::string& s) { return MapCase(s, LCMAP_UPPERCASE); }
+
+} // namespace forms
