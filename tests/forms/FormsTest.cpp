@@ -1,0 +1,487 @@
+// The library driven headless under Wine: a demonstration form with every
+// control, real window messages, menus, modal runs, timers, threads, and the
+// seams that replace boxes and dialogs.
+#include "DemoForm.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <thread>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct BoxCall {
+    HWND owner;
+    std::string text, caption;
+    UINT flags;
+};
+
+// Every test gets recording seams and a fresh demonstration form.
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Application->SetTitle("Demo Title");
+        Seams().MessageBox = [this](HWND owner, const std::string& text, const std::string& caption,
+                                    UINT flags) {
+            boxes.push_back({owner, text, caption, flags});
+            return IDOK;
+        };
+        Application->CreateForm(frm);
+        ASSERT_NE(frm, nullptr);
+    }
+    void TearDown() override {
+        FreeAndNil(frm);
+        Screen->SetCursor(crDefault);
+    }
+    // Pumps until the condition holds (bounded so that a fault fails, not hangs).
+    template <class F> bool PumpUntil(F cond) {
+        for (int i = 0; i < 2000 && !cond(); ++i) {
+            Application->ProcessMessages();
+            Sleep(1);
+        }
+        return cond();
+    }
+    void Command(TWinControl* c, WORD code) {
+        SendMessageA(GetParent(c->Handle()), WM_COMMAND,
+                     MAKEWPARAM(GetDlgCtrlID(c->Handle()), code),
+                     reinterpret_cast<LPARAM>(c->Handle()));
+    }
+    void PressKey(HWND target, WORD key, bool ctrl = false) {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageA(target, WM_KEYDOWN, key, 1);
+        Application->ProcessMessages();
+        state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+    }
+    void ClearLog() { frm->log.clear(); }
+
+    TSeamScope seams;
+    std::vector<BoxCall> boxes;
+    TfrmDemo* frm = nullptr;
+};
+
+TEST_F(FormsTest, ComponentsKeepNamesOwnersOrderAndExactClassNames) {
+    EXPECT_EQ(Application->MainForm(), frm);
+    EXPECT_EQ(frm->Owner(), Application);
+    EXPECT_EQ(Application->Name, "");
+    EXPECT_EQ(frm->ClassName(), "TfrmDemo");
+    EXPECT_EQ(frm->Components(0), frm->MainMenu1);
+    EXPECT_EQ(frm->FindComponent("btnOk"), frm->btnOk);
+    EXPECT_EQ(frm->btnOk->Owner()->Owner(), Application);
+
+    struct Case {
+        TComponent* c;
+        const char* name;
+    } cases[] = {{frm->mnuCut, "TMenuItem"},       {frm->ToolButton1, "TToolButton"},
+                 {frm->btnGlyph, "TBitBtn"},       {frm->btnOk, "TButton"},
+                 {frm->lblTitle, "TLabel"},        {frm->rbOrg, "TRadioButton"},
+                 {frm->rgRotate, "TRadioGroup"},   {frm->gbSize, "TGroupBox"},
+                 {frm->TabSheet1, "TTabSheet"},    {frm->cbAsp, "TCheckBox"},
+                 {frm->PageControl1, "TPageControl"}, {frm->lbFiles, "TListBox"},
+                 {frm->cbFmt, "TComboBox"},        {frm->edName, "TEdit"},
+                 {frm->SG1, "TStringGrid"},        {frm->memo, "TMemo"},
+                 {frm->Panel1, "TPanel"},          {frm->Gauge1, "TGauge"},
+                 {frm->sbTN, "TScrollBox"},        {frm->tbJpeg, "TTrackBar"},
+                 {frm->Timer1, "TTimer"},          {frm->pmMain, "TPopupMenu"},
+                 {frm->dlgOpen, "TOpenDialog"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.c->ClassName(), c.name);
+
+    // Components are listed in creation order, unnamed run-time ones too.
+    int cut = -1, del = -1, cell = -1;
+    for (int i = 0; i < frm->ComponentCount(); ++i) {
+        if (frm->Components(i) == frm->mnuCut)
+            cut = i;
+        if (frm->Components(i) == frm->mnuDelete)
+            del = i;
+        if (frm->Components(i) == frm->pnlCell)
+            cell = i;
+    }
+    EXPECT_LT(cut, del);
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(frm->pnlCell->Name, "");
+    EXPECT_EQ(frm->pnlCell->Parent(), frm->sbTN);
+}
+
+TEST_F(FormsTest, CreateFormRunsTheCreateHandlerAfterTheComponentsAndShowsErrors) {
+    EXPECT_THAT(frm->log, ElementsAre("constructor", "FormCreate"));
+    EXPECT_NE(frm->Handle(), nullptr);
+
+    struct TfrmBad : TForm {
+        explicit TfrmBad(TComponent* o) : TForm(o) {
+            OnCreate = [](TObject*) { throw Exception("Cannot open file \"x.bmp\""); };
+        }
+    };
+    TfrmBad* bad = nullptr;
+    Application->CreateForm(bad);
+    ASSERT_NE(bad, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot open file \"x.bmp\".");
+    EXPECT_EQ(boxes[0].caption, "Demo Title");
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(Application->MainForm(), frm);
+    bad->Free();
+}
+
+TEST_F(FormsTest, ShowRunsFormShowBeforeTheWindowIsVisibleAndCloseHides) {
+    ClearLog();
+    frm->Show();
+    EXPECT_TRUE(IsWindowVisible(frm->Handle()));
+    frm->Show();
+    // Closing a modeless form that is not the main form hides it.
+    struct TfrmOther : TForm {
+        std::vector<std::string> log;
+        explicit TfrmOther(TComponent* o) : TForm(o) {
+            OnShow = [this](TObject*) { log.push_back(Showing() ? "shown" : "FormShow"); };
+            OnClose = [this](TObject*, TCloseAction&) { log.push_back("FormClose"); };
+            OnHide = [this](TObject*) { log.push_back("FormHide"); };
+        }
+    };
+    TfrmOther* other = nullptr;
+    Application->CreateForm(other);
+    other->Show();
+    HWND h = other->Handle();
+    SendMessageA(h, WM_CLOSE, 0, 0); // the close box
+    EXPECT_THAT(other->log, ElementsAre("FormShow", "FormClose", "FormHide"));
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_THAT(frm->log, ElementsAre("FormShow"));
+    other->Free();
+}
+
+TEST_F(FormsTest, DispatchGetsTheProgramMessagesAlsoFromAnotherThread) {
+    EXPECT_EQ(SendMessageA(frm->Handle(), WM_DEMOPING, 7, 0), 42);
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 7"));
+    // Other messages reach the inherited handling.
+    SendMessageA(frm->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("New caption"));
+    EXPECT_EQ(frm->Caption(), "New caption");
+
+    bool done = false;
+    std::string caption = "Please wait";
+    std::thread worker([&] {
+        SendMessageA(frm->Handle(), WM_DEMOTEXT, reinterpret_cast<WPARAM>(&caption), 0);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    worker.join();
+    EXPECT_EQ(frm->received, "Please wait");
+}
+
+TEST_F(FormsTest, EventsFromRealMessagesAndFromProgrammaticChanges) {
+    ClearLog();
+    SendMessageA(frm->cbAsp->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(frm->cbAsp->Checked());
+    frm->cbAsp->SetChecked(false); // programmatic change runs OnClick
+    frm->cbAsp->SetChecked(false); // no change, no event
+    frm->rbGen->SetChecked(true);
+    SendMessageA(frm->rbOrg->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(frm->rbGen->Checked());
+    EXPECT_EQ(SendMessageA(frm->rbGen->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    frm->cbFmt->SetItemIndex(1); // no OnChange
+    SendMessageA(frm->cbFmt->Handle(), CB_SETCURSEL, 0, 0);
+    Command(frm->cbFmt, CBN_SELCHANGE);
+    frm->edName->SetText("abc");
+    frm->edName->SetText("abc"); // same text: no OnChange
+    SendMessageA(frm->tbJpeg->Handle(), TBM_SETPOS, TRUE, 40);
+    SendMessageA(frm->Handle(), WM_HSCROLL, SB_THUMBPOSITION,
+                 reinterpret_cast<LPARAM>(frm->tbJpeg->Handle()));
+    EXPECT_THAT(frm->log, ElementsAre("cbAspClick 1", "cbAspClick 0", "rbOrgClick 2",
+                                      "rbOrgClick 0", "cbFmtChange 0", "edNameChange abc",
+                                      "tbJpegChange 40"));
+
+    ClearLog();
+    HWND second = FindWindowExA(frm->rgRotate->Handle(), nullptr, "BUTTON", "Clockwise");
+    ASSERT_NE(second, nullptr);
+    SendMessageA(second, BM_CLICK, 0, 0);
+    EXPECT_EQ(frm->rgRotate->ItemIndex(), 1);
+    EXPECT_THAT(frm->log, ElementsAre("rgRotateClick 1"));
+}
+
+TEST_F(FormsTest, LabelClicksArePaintedAndHitTestedByTheParent) {
+    int clicks = 0;
+    frm->lblTitle->OnClick = [&](TObject*) { ++clicks; };
+    LPARAM at = MAKELPARAM(10, 10);
+    SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(frm->lblTitle->MouseCapture());
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(clicks, 1);
+    frm->lblTitle->SetEnabled(false); // a disabled label takes no clicks
+    SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(FormsTest, MenusOpenWithTheirClickHandlerAndShortcutsSeeItFirst) {
+    frm->Show();
+    ClearLog();
+    SendMessageA(frm->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(frm->mnuEdit->Handle()), 0);
+    EXPECT_THAT(frm->log, ElementsAre("mnuEditClick"));
+    EXPECT_EQ(GetMenuState(frm->mnuEdit->Handle(), frm->mnuDelete->Command(), MF_BYCOMMAND) & MF_GRAYED,
+              static_cast<UINT>(MF_GRAYED));
+    // The hidden item is left out of the native menu.
+    EXPECT_EQ(GetMenuItemCount(frm->mnuEdit->Handle()), 3);
+    SendMessageA(frm->Handle(), WM_COMMAND, frm->mnuCut->Command(), 0);
+
+    ClearLog();
+    frm->edName->SetFocus();
+    PressKey(frm->edName->Handle(), 'X', true);
+    PressKey(frm->edName->Handle(), VK_DELETE); // disabled by the rule: nothing
+    frm->edName->SetText("x");
+    ClearLog();
+    PressKey(frm->edName->Handle(), VK_DELETE);
+    PressKey(frm->edName->Handle(), VK_F9); // the form's popup menu shortcut
+    EXPECT_THAT(frm->log, ElementsAre("mnuEditClick", "mnuDeleteClick", "pmPropClick"));
+}
+
+TEST_F(FormsTest, PopupMenuOpensOnRightClickWithItsOpener) {
+    frm->Show();
+    ClearLog();
+    POINT p = frm->ClientToScreen({12, 12});
+    SendMessageA(frm->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frm->Handle()),
+                 MAKELPARAM(p.x, p.y));
+    POINT q = frm->sbTN->ClientToScreen({5, 5});
+    SendMessageA(frm->sbTN->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frm->sbTN->Handle()),
+                 MAKELPARAM(q.x, q.y));
+    EXPECT_THAT(frm->log, ElementsAre("pmMainPopup lblTitle 1", "pmMainPopup sbTN 0"));
+}
+
+TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
+    frm->Show();
+    frm->edName->SetFocus();
+    ClearLog();
+    PressKey(frm->edName->Handle(), VK_RETURN);
+    PressKey(frm->edName->Handle(), VK_ESCAPE);
+    frm->KeyPreview = true;
+    PressKey(frm->edName->Handle(), VK_F5);
+    EXPECT_THAT(frm->log, ElementsAre("btnOkClick", "btnCancelClick", "FormKeyDown F5 frmDemo"));
+
+    SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    ASSERT_EQ(frm->wheel.size(), 1u);
+    EXPECT_LT(static_cast<int>(frm->wheel[0]), 0);
+}
+
+TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {
+    std::vector<std::string> script;
+    Seams().ModalLoop = [&](TForm& f) {
+        script.push_back(f.Name + (f.Showing() ? " shown" : " hidden"));
+        static_cast<TfrmDemo&>(f).btnOk->Click();
+    };
+    ClearLog();
+    TModalResult r = frm->ShowModal();
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_THAT(script, ElementsAre("frmDemo shown"));
+    EXPECT_THAT(frm->log, ElementsAre("FormShow", "btnOkClick", "FormClose", "FormHide"));
+    EXPECT_FALSE(frm->Visible());
+
+    // The real loop, ended by a timer of the form; the screen cursor holds
+    // over every window of the modal form.
+    Seams().ModalLoop = nullptr;
+    Screen->SetCursor(crHourGlass);
+    HCURSOR seen = nullptr;
+    frm->Timer1->OnTimer = [&](TObject*) {
+        frm->Timer1->SetEnabled(false);
+        SendMessageA(frm->btnCancel->Handle(), WM_SETCURSOR,
+                     reinterpret_cast<WPARAM>(frm->btnCancel->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        seen = GetCursor();
+        frm->btnOk->ModalResult = mrOk;
+        SendMessageA(frm->btnOk->Handle(), BM_CLICK, 0, 0);
+    };
+    frm->Timer1->SetEnabled(true);
+    r = frm->ShowModal();
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(seen, LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_FALSE(frm->Visible());
+}
+
+TEST_F(FormsTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    frm->throwInOk = true;
+    SendMessageA(frm->btnOk->Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Handler failed.");
+    EXPECT_EQ(boxes[0].caption, "Demo Title");
+    frm->throwInOk = false;
+    ClearLog();
+    SendMessageA(frm->btnCancel->Handle(), BM_CLICK, 0, 0);
+    EXPECT_THAT(frm->log, ElementsAre("btnCancelClick", "FormClose", "FormHide"));
+}
+
+TEST_F(FormsTest, TimersFireWhileMessagesArePumped) {
+    frm->Timer1->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return frm->timerTicks >= 2; }));
+    frm->Timer1->SetEnabled(false);
+}
+
+TEST_F(FormsTest, ScrollBoxClampsPositionAndMovesChildren) {
+    TControlScrollBar* bar = frm->sbTN->VertScrollBar();
+    EXPECT_EQ(bar->Range(), 310);
+    EXPECT_TRUE(bar->IsScrollBarVisible());
+    bar->SetPosition(bar->Range());
+    EXPECT_EQ(bar->Position(), 310 - frm->sbTN->ClientHeight());
+    EXPECT_EQ(frm->pnlCell->Top(), 10 - bar->Position());
+    EXPECT_EQ(frm->pnlCell->ScreenToClient(frm->pnlCell->ClientToScreen({3, 4})).y, 4);
+    bar->SetPosition(-5);
+    EXPECT_EQ(frm->pnlCell->Top(), 10);
+    SendMessageA(frm->sbTN->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(bar->Position(), 60);
+}
+
+TEST_F(FormsTest, StringGridSelectsRowsAndEditsInPlace) {
+    frm->Show();
+    int clicks = 0;
+    frm->SG1->OnClick = [&](TObject*) { ++clicks; };
+    int c, r;
+    frm->SG1->MouseToCell(30, 18 * 3 + 2, c, r);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(r, 3);
+    PostMessageA(frm->SG1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 18 * 3 + 2));
+    PostMessageA(frm->SG1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 18 * 3 + 2));
+    Application->ProcessMessages();
+    EXPECT_EQ(frm->SG1->Row(), 3);
+    EXPECT_EQ(clicks, 1);
+
+    frm->SG1->SetOptions((frm->SG1->Options() & ~goRowSelect) | goEditing);
+    frm->SG1->SetCol(2);
+    frm->SG1->SetEditorMode(true);
+    ASSERT_TRUE(frm->SG1->EditorMode());
+    ClearLog();
+    HWND editor = FindWindowExA(frm->SG1->Handle(), nullptr, "EDIT", nullptr);
+    ASSERT_NE(editor, nullptr);
+    SetWindowTextA(editor, "1a2");
+    EXPECT_EQ(frm->SG1->Cells(2, 3), "12");
+    char text[16] = {};
+    GetWindowTextA(editor, text, sizeof text);
+    EXPECT_STREQ(text, "12");
+    EXPECT_THAT(frm->log, testing::Contains("SG1SetEditText 2,3 1a2"));
+    frm->SG1->SetOptions(frm->SG1->Options() | goRowSelect);
+    EXPECT_FALSE(frm->SG1->EditorMode());
+}
+
+TEST_F(FormsTest, DialogsHelpShellAndBeepGoThroughTheSeams) {
+    std::vector<std::string> calls;
+    Seams().ExecuteDialog = [&](TCommonDialog& d) {
+        calls.push_back(d.ClassName());
+        if (auto* o = dynamic_cast<TOpenDialog*>(&d)) {
+            o->Files()->Clear();
+            o->Files()->Add("C:\\a.bmp");
+            o->Files()->Add("C:\\b.bmp");
+            o->FileName = "C:\\a.bmp";
+        }
+        if (auto* c = dynamic_cast<TColorDialog*>(&d))
+            c->Color = clRed;
+        return true;
+    };
+    Seams().WinHelp = [&](HWND, const std::string& file, UINT cmd, ULONG_PTR) {
+        calls.push_back(file + " " + std::to_string(cmd));
+        return true;
+    };
+    EXPECT_TRUE(frm->dlgOpen->Execute());
+    EXPECT_EQ(frm->dlgOpen->Files()->Count(), 2);
+    EXPECT_TRUE(frm->dlgColor->Execute());
+    EXPECT_EQ(frm->dlgColor->Color, clRed);
+    Application->HelpFile = "C:\\qln10e3.hlp";
+    EXPECT_TRUE(Application->HelpCommand(HELP_KEY, reinterpret_cast<ULONG_PTR>("")));
+    EXPECT_THAT(calls, ElementsAre("TOpenDialog", "TColorDialog", "C:\\qln10e3.hlp 257"));
+
+    TStringList files;
+    const char multi[] = "C:\\pics\0one.jpg\0two.jpg\0";
+    SplitOpenDialogResult(multi, files);
+    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg,C:\\pics\\two.jpg");
+    const char single[] = "C:\\pics\\one.jpg\0";
+    SplitOpenDialogResult(single, files);
+    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg");
+}
+
+TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {
+    HWND h = frm->Handle();
+    frm->SetBorderStyle(bsNone);
+    EXPECT_EQ(frm->Handle(), h);
+    EXPECT_EQ(GetWindowLongA(h, GWL_STYLE) & WS_CAPTION, 0);
+    frm->SetBorderStyle(bsSizeable);
+    EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_THICKFRAME, 0);
+    frm->SetFormStyle(fsStayOnTop);
+    EXPECT_NE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    frm->SetClientSize(312, 203);
+    EXPECT_EQ(frm->ClientWidth(), 312);
+    EXPECT_EQ(frm->ClientHeight(), 203);
+    frm->Show();
+    EXPECT_EQ(frm->Left(), (Screen->Width() - frm->Width()) / 2);
+}
+
+TEST_F(FormsTest, FontsColoursAndGlyphTransparency) {
+    TFont* f = frm->lblTitle->Font();
+    f->PixelsPerInch = 96;
+    f->SetSize(9);
+    EXPECT_EQ(f->Height(), -12);
+    f->SetHeight(-16);
+    EXPECT_EQ(f->Size(), 12);
+    f->SetStyle(f->Style() | fsBold);
+    f->SetCharset(SHIFTJIS_CHARSET);
+    LOGFONTA lf{};
+    GetObjectA(f->Handle(), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_FALSE(frm->lblTitle->ParentFont());
+    EXPECT_EQ(ColorToRGB(clHighlight), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(ColorToRGB(clAqua), RGB(0, 255, 255));
+
+    // Glyph: 2x2, olive bottom-left pixel is transparent.
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 2, 2);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SetPixel(dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(dc, 1, 0, RGB(128, 128, 0));
+    SetPixel(dc, 0, 1, RGB(128, 128, 0));
+    SetPixel(dc, 1, 1, RGB(0, 0, 0));
+    SelectObject(dc, old);
+    TBitmap glyph;
+    glyph.SetHandle(bmp);
+    EXPECT_EQ(glyph.BottomLeftColor(), RGB(128, 128, 0));
+    HBITMAP target = CreateCompatibleBitmap(screen, 2, 2);
+    old = SelectObject(dc, target);
+    RECT all{0, 0, 2, 2};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTransparent(dc, 0, 0, glyph, 0, 0, 2, 2, glyph.BottomLeftColor());
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(FormsTest, ThreadWaitForLetsTheWorkerSendToTheMainThread) {
+    struct TWorker : TThread {
+        HWND target;
+        explicit TWorker(HWND t) : TThread(true), target(t) {}
+        void Execute() override { SendMessageA(target, WM_DEMOPING, 9, 0); }
+    };
+    TWorker w(frm->Handle());
+    w.SetPriority(tpLowest);
+    EXPECT_EQ(w.Priority(), tpLowest);
+    w.Resume();
+    w.WaitFor();
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 9"));
+}
+
+TEST_F(FormsTest, MainFormCloseAsksAndEndsTheRun) {
+    int asked = 0;
+    frm->OnCloseQuery = [&](TObject*, bool& can) { can = ++asked > 1; };
+    frm->Timer1->OnTimer = [&](TObject*) { frm->Close(); };
+    frm->Timer1->SetEnabled(true);
+    Application->Run(); // first close refused, second ends the loop
+    frm->Timer1->SetEnabled(false);
+    EXPECT_EQ(asked, 2);
+    EXPECT_THAT(frm->log, testing::Contains("FormClose"));
+}
+
+} // namespace
