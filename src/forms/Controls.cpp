@@ -317,9 +317,10 @@ bool TControl::MouseCapture() const {
 void TControl::SetMouseCapture(bool v) {
     if (IsWindowed()) {
         auto* w = static_cast<TWinControl*>(this);
-        if (v)
-            SetCapture(w->Handle());
-        else if (GetCapture() == w->Handle())
+        if (v) {
+            if (GetCapture() != w->Handle())
+                SetCapture(w->Handle());
+        } else if (GetCapture() == w->Handle())
             ReleaseCapture();
         return;
     }
@@ -327,7 +328,8 @@ void TControl::SetMouseCapture(bool v) {
         return;
     if (v) {
         parent_->captureControl_ = this;
-        SetCapture(parent_->Handle());
+        if (GetCapture() != parent_->Handle())
+            SetCapture(parent_->Handle());
     } else if (parent_->captureControl_ == this) {
         parent_->captureControl_ = nullptr;
         if (GetCapture() == parent_->Handle())
@@ -865,7 +867,8 @@ void TWinControl::WndProc(TMessage& m) {
             bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
             if (down && !captureControl_) {
                 captureControl_ = target;
-                SetCapture(handle_);
+                if (GetCapture() != handle_)
+                    SetCapture(handle_);
             }
             target->HandleMouseMessage(m, p.x - target->left_, p.y - target->top_);
             if (up && captureControl_ == target && !(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
@@ -1048,6 +1051,10 @@ void TWinControl::WndProc(TMessage& m) {
         Dispatch(m);
         return;
     case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(m.LParam) == handle_) {
+            Dispatch(m);
+            return;
+        }
         if (captureControl_) {
             captureControl_->pressed_ = false;
             captureControl_ = nullptr;

@@ -60,6 +60,7 @@ protected:
     void Dispatch(TMessage& m) override;
     void Resized() override;
     void InitWnd() override;
+    void ChildrenChanged() override { UpdateScrollBars(); }
     void CalcAutoRange();
     void Scroll(TControlScrollBar& bar, UINT code);
 

@@ -31,11 +31,13 @@ protected:
             boxes.push_back({owner, text, caption, flags});
             return IDOK;
         };
+        Application->CreateForm(main);
         Application->CreateForm(frm);
         ASSERT_NE(frm, nullptr);
     }
     void TearDown() override {
         FreeAndNil(frm);
+        FreeAndNil(main);
         Screen->SetCursor(crDefault);
     }
     // Pumps until the condition holds (bounded so that a fault fails, not hangs).
@@ -65,11 +67,12 @@ protected:
 
     TSeamScope seams;
     std::vector<BoxCall> boxes;
+    TForm* main = nullptr;
     TfrmDemo* frm = nullptr;
 };
 
 TEST_F(FormsTest, ComponentsKeepNamesOwnersOrderAndExactClassNames) {
-    EXPECT_EQ(Application->MainForm(), frm);
+    EXPECT_EQ(Application->MainForm(), main);
     EXPECT_EQ(frm->Owner(), Application);
     EXPECT_EQ(Application->Name, "");
     EXPECT_EQ(frm->ClassName(), "TfrmDemo");
@@ -127,7 +130,7 @@ TEST_F(FormsTest, CreateFormRunsTheCreateHandlerAfterTheComponentsAndShowsErrors
     EXPECT_EQ(boxes[0].text, "Cannot open file \"x.bmp\".");
     EXPECT_EQ(boxes[0].caption, "Demo Title");
     EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
-    EXPECT_EQ(Application->MainForm(), frm);
+    EXPECT_EQ(Application->MainForm(), main);
     bad->Free();
 }
 
@@ -206,12 +209,17 @@ TEST_F(FormsTest, EventsFromRealMessagesAndFromProgrammaticChanges) {
 }
 
 TEST_F(FormsTest, LabelClicksArePaintedAndHitTestedByTheParent) {
+    frm->Show();
     int clicks = 0;
     frm->lblTitle->OnClick = [&](TObject*) { ++clicks; };
     LPARAM at = MAKELPARAM(10, 10);
+    EXPECT_EQ(frm->ControlAtPos({10, 10}), frm->lblTitle);
+    int downs = 0;
+    frm->lblTitle->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
     SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     EXPECT_TRUE(frm->lblTitle->MouseCapture());
     SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(downs, 1);
     EXPECT_EQ(clicks, 1);
     frm->lblTitle->SetEnabled(false); // a disabled label takes no clicks
     SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
@@ -258,10 +266,16 @@ TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
     frm->edName->SetFocus();
     ClearLog();
     PressKey(frm->edName->Handle(), VK_RETURN);
+    frm->Show();
+    frm->edName->SetFocus();
     PressKey(frm->edName->Handle(), VK_ESCAPE);
+    frm->Show();
+    frm->edName->SetFocus();
     frm->KeyPreview = true;
     PressKey(frm->edName->Handle(), VK_F5);
-    EXPECT_THAT(frm->log, ElementsAre("btnOkClick", "btnCancelClick", "FormKeyDown F5 frmDemo"));
+    EXPECT_THAT(frm->log, ElementsAre("btnOkClick", "FormClose", "FormHide", "FormShow",
+                                      "btnCancelClick", "FormClose", "FormHide", "FormShow",
+                                      "FormKeyDown F5 frmDemo"));
 
     SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
     ASSERT_EQ(frm->wheel.size(), 1u);
@@ -291,8 +305,7 @@ TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {
         SendMessageA(frm->btnCancel->Handle(), WM_SETCURSOR,
                      reinterpret_cast<WPARAM>(frm->btnCancel->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         seen = GetCursor();
-        frm->btnOk->ModalResult = mrOk;
-        SendMessageA(frm->btnOk->Handle(), BM_CLICK, 0, 0);
+        frm->ModalResult = mrOk;
     };
     frm->Timer1->SetEnabled(true);
     r = frm->ShowModal();
@@ -302,6 +315,7 @@ TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {
 }
 
 TEST_F(FormsTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    frm->Show();
     frm->throwInOk = true;
     SendMessageA(frm->btnOk->Handle(), BM_CLICK, 0, 0);
     ASSERT_EQ(boxes.size(), 1u);
@@ -475,13 +489,18 @@ TEST_F(FormsTest, ThreadWaitForLetsTheWorkerSendToTheMainThread) {
 
 TEST_F(FormsTest, MainFormCloseAsksAndEndsTheRun) {
     int asked = 0;
-    frm->OnCloseQuery = [&](TObject*, bool& can) { can = ++asked > 1; };
-    frm->Timer1->OnTimer = [&](TObject*) { frm->Close(); };
+    std::vector<std::string> log;
+    main->OnCloseQuery = [&](TObject*, bool& can) {
+        log.push_back("FormCloseQuery");
+        can = ++asked > 1;
+    };
+    main->OnClose = [&](TObject*, TCloseAction&) { log.push_back("FormClose"); };
+    main->OnShow = [&](TObject*) { log.push_back("FormShow"); };
+    frm->Timer1->OnTimer = [&](TObject*) { main->Close(); };
     frm->Timer1->SetEnabled(true);
-    Application->Run(); // first close refused, second ends the loop
+    Application->Run(); // the first close is refused, the second ends the loop
     frm->Timer1->SetEnabled(false);
-    EXPECT_EQ(asked, 2);
-    EXPECT_THAT(frm->log, testing::Contains("FormClose"));
+    EXPECT_THAT(log, ElementsAre("FormShow", "FormCloseQuery", "FormCloseQuery", "FormClose"));
 }
 
 } // namespace
