@@ -362,6 +362,8 @@ void TForm::SetClientSize(int w, int h) {
 }
 
 void TForm::SetMenu(TMainMenu* m) {
+    // The client size stays; the window grows or shrinks by the menu bar.
+    int w = ClientWidth(), h = ClientHeight();
     if (menu_)
         menu_->WindowHandle = nullptr;
     menu_ = m;
@@ -369,6 +371,7 @@ void TForm::SetMenu(TMainMenu* m) {
         m->WindowHandle = handle_;
     ::SetMenu(handle_, m ? m->Handle() : nullptr);
     DrawMenuBar(handle_);
+    SetClientSize(w, h);
 }
 
 void TForm::SetActiveControl(TWinControl* c) {
