@@ -68,6 +68,8 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+    if (Application->HintControl() == this)
+        Application->CancelHint();
     if (parent_)
         parent_->RemoveControl(this);
 }
@@ -131,7 +133,7 @@ void TControl::VisibleChanged() {
 bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(); }
 
 void TControl::SetEnabled(bool e) {
-    if (e == enabled_)
+    if (e == Enabled())
         return;
     enabled_ = e;
     EnabledChanged();
@@ -200,6 +202,16 @@ void TControl::RequestAlign() {
     if (align_ != alNone)
         parent_->AlignControls();
     parent_->ChildrenChanged();
+}
+
+bool TControl::HintsEnabled() const {
+    for (const TControl* c = this; c; c = c->parent_) {
+        if (c->ShowHint)
+            return true;
+        if (!c->ParentShowHint)
+            return false;
+    }
+    return false;
 }
 
 void TControl::Click() {
@@ -647,11 +659,15 @@ bool TWinControl::Showing() const {
     return IsWindowVisible(handle_) != FALSE;
 }
 
+bool TWinControl::Enabled() const {
+    return handle_ ? IsWindowEnabled(handle_) != FALSE : enabled_;
+}
+
 bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
 
 bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->parent_)
-        if (!c->visible_ || !c->enabled_)
+        if (!c->visible_ || !c->Enabled())
             return false;
     return handle_ != nullptr;
 }
@@ -856,6 +872,12 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 void TWinControl::WndProc(TMessage& m) {
     if (IsMouseMessage(m.Msg) && m.Msg != WM_MOUSEWHEEL) {
         POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        if (m.Msg == WM_MOUSEMOVE) {
+            TControl* over = captureControl_ ? captureControl_ : ControlAtPos(p, true);
+            Application->HintMouseMove(over ? over : this, handle_);
+        } else {
+            Application->CancelHint();
+        }
         TControl* target = captureControl_;
         if (!target && m.Msg != WM_MOUSEMOVE)
             target = ControlAtPos(p);
@@ -1048,6 +1070,10 @@ void TWinControl::WndProc(TMessage& m) {
     }
     case WM_INITMENUPOPUP:
         TMenuItem::DispatchPopup(reinterpret_cast<HMENU>(m.WParam));
+        Dispatch(m);
+        return;
+    case WM_MOUSELEAVE:
+        Application->HintMouseLeave(handle_);
         Dispatch(m);
         return;
     case WM_CAPTURECHANGED:

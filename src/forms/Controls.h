@@ -100,7 +100,9 @@ public:
     void Hide() { SetVisible(false); }
     // Visible here and in every parent up to a shown window.
     virtual bool Showing() const;
-    bool Enabled() const { return enabled_; }
+    // A window disabled from outside (a modal loop, EnableWindow) reads as
+    // disabled too.
+    virtual bool Enabled() const { return enabled_; }
     virtual void SetEnabled(bool e);
 
     std::string Caption() const { return GetText(); }
@@ -123,8 +125,13 @@ public:
     TCursor Cursor() const { return cursor_; }
     void SetCursor(TCursor c) { cursor_ = c; }
 
+    // The hint shows after the mouse rests on the control when ShowHint is
+    // set, or when ParentShowHint is set and the parent shows hints. Text
+    // after a '|' is not shown.
     std::string Hint;
     bool ShowHint = false;
+    bool ParentShowHint = true;
+    bool HintsEnabled() const;
     TPopupMenu* PopupMenu = nullptr;
     TDragMode DragMode = dmManual;
     TCursor DragCursor = crDrag;
@@ -244,6 +251,7 @@ public:
     void SetText(const std::string& s) override;
     void Invalidate() override;
     bool Showing() const override;
+    bool Enabled() const override;
 
     bool TabStop = false;
     bool Focused() const;

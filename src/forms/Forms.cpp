@@ -513,7 +513,7 @@ void EnableTaskWindows(const TaskWindows& t) {
 } // namespace
 
 TModalResult TForm::ShowModal() {
-    if (visible_ || !enabled_ || modal_)
+    if (visible_ || !Enabled() || modal_)
         throw Exception("Cannot make a visible window modal");
     if (HWND cap = GetCapture())
         SendMessageA(cap, WM_CANCELMODE, 0, 0);
@@ -692,6 +692,13 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
         if (l == 0 && HIWORD(w) == 0 && TMenuItem::DispatchCommand(LOWORD(w)))
             return 0;
         break;
+    case WM_TIMER:
+        KillTimer(h, w);
+        if (w == 1)
+            GuardedCall([] { Application->ActivateHint(); });
+        else
+            Application->HideHint();
+        return 0;
     case WM_CLOSE:
         if (Application->mainForm_) {
             GuardedCall([] { Application->mainForm_->Close(); });
@@ -716,6 +723,81 @@ HWND TApplication::Handle() {
                                   0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     }
     return handle_;
+}
+
+namespace {
+std::string ShortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+} // namespace
+
+void TApplication::HintMouseMove(TControl* over, HWND window) {
+    if (over == hintControl_)
+        return;
+    CancelHint();
+    hintControl_ = over;
+    hintOwner_ = window;
+    if (!ShowHint || !over || ShortHint(over->Hint).empty() || !over->HintsEnabled())
+        return;
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, window, 0};
+    TrackMouseEvent(&tme);
+    SetTimer(Handle(), 1, HintPause, nullptr);
+}
+
+void TApplication::HintMouseLeave(HWND window) {
+    if (window == hintOwner_)
+        CancelHint();
+}
+
+void TApplication::CancelHint() {
+    if (handle_)
+        KillTimer(handle_, 1);
+    HideHint();
+    hintControl_ = nullptr;
+    hintOwner_ = nullptr;
+}
+
+void TApplication::HideHint() {
+    if (hintShowing_ && hintWindow_) {
+        TTTOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        ti.hwnd = Handle();
+        ti.uId = 1;
+        SendMessageA(hintWindow_, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&ti));
+    }
+    hintShowing_ = false;
+}
+
+void TApplication::ActivateHint() {
+    TControl* c = hintControl_;
+    if (!c || !ShowHint || !c->HintsEnabled())
+        return;
+    hintText_ = ShortHint(c->Hint);
+    if (hintText_.empty())
+        return;
+    if (!hintWindow_) {
+        hintWindow_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                      WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0, 0, 0, 0, Handle(),
+                                      nullptr, GetModuleHandleA(nullptr), nullptr);
+        TTTOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        ti.uFlags = TTF_TRACK | TTF_ABSOLUTE;
+        ti.hwnd = Handle();
+        ti.uId = 1;
+        ti.lpszText = const_cast<char*>("");
+        SendMessageA(hintWindow_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&ti));
+        SendMessageA(hintWindow_, TTM_SETMAXTIPWIDTH, 0, 300);
+    }
+    TTTOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = Handle();
+    ti.uId = 1;
+    ti.lpszText = hintText_.data();
+    SendMessageA(hintWindow_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&ti));
+    POINT p;
+    GetCursorPos(&p);
+    SendMessageA(hintWindow_, TTM_TRACKPOSITION, 0, MAKELPARAM(p.x, p.y + 20));
+    SendMessageA(hintWindow_, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&ti));
+    hintShowing_ = true;
+    SetTimer(Handle(), 2, HintHidePause, nullptr);
 }
 
 void TApplication::SetTitle(const std::string& t) {

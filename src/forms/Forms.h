@@ -225,7 +225,19 @@ public:
     // The hidden application window (owner of the forms and of boxes).
     HWND Handle();
     TForm* MainForm() const { return mainForm_; }
+
+    // Hints: shown for the control under a resting mouse.
     bool ShowHint = true;
+    unsigned HintPause = 500;
+    unsigned HintHidePause = 2500;
+    void HintMouseMove(TControl* over, HWND window);
+    void HintMouseLeave(HWND window);
+    void CancelHint();
+    // Shows the hint of the control under the mouse now (the pause ended).
+    void ActivateHint();
+    TControl* HintControl() const { return hintControl_; }
+    bool HintShowing() const { return hintShowing_; }
+    std::string HintText() const { return hintText_; }
 
     // A message box captioned with the title unless a caption is given,
     // owned by the active window of this program.
@@ -243,10 +255,16 @@ public:
 private:
     friend class TForm;
     void FormCreated(TForm* f);
+    void HideHint();
     bool IsKeyMsg(MSG& msg);
     static LRESULT CALLBACK AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l);
 
     HWND handle_ = nullptr;
+    HWND hintWindow_ = nullptr;
+    HWND hintOwner_ = nullptr;
+    TControl* hintControl_ = nullptr;
+    bool hintShowing_ = false;
+    std::string hintText_;
     TForm* mainForm_ = nullptr;
     bool terminated_ = false;
     std::string title_;

@@ -327,6 +327,32 @@ TEST_F(FormsTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_THAT(frm->log, ElementsAre("btnCancelClick", "FormClose", "FormHide"));
 }
 
+TEST_F(FormsTest, HintsShowForTheControlUnderTheRestingMouse) {
+    // The real pointer rests away from the form, so only the test moves it.
+    SetCursorPos(Screen->Width() - 1, Screen->Height() - 1);
+    frm->Show();
+    frm->btnOk->Hint = "Accept the settings|long help";
+    frm->lblTitle->Hint = "Album title";
+    SendMessageA(frm->btnCancel->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(Application->HintControl(), frm->btnCancel); // no hint text: nothing shows
+    SendMessageA(frm->btnOk->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Application->ActivateHint();
+    EXPECT_FALSE(Application->HintShowing()); // ShowHint is off for the form
+    frm->ShowHint = true;
+    SendMessageA(frm->lblTitle->Parent()->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    SendMessageA(frm->btnOk->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Application->HintPause = 1;
+    EXPECT_TRUE(PumpUntil([] { return Application->HintShowing(); }));
+    EXPECT_EQ(Application->HintText(), "Accept the settings");
+    SendMessageA(frm->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)); // onto the label
+    EXPECT_FALSE(Application->HintShowing());
+    EXPECT_EQ(Application->HintControl(), frm->lblTitle);
+    Application->ActivateHint();
+    EXPECT_EQ(Application->HintText(), "Album title");
+    Application->CancelHint();
+    Application->HintPause = 500;
+}
+
 TEST_F(FormsTest, TimersFireWhileMessagesArePumped) {
     frm->Timer1->SetEnabled(true);
     EXPECT_TRUE(PumpUntil([&] { return frm->timerTicks >= 2; }));
@@ -422,9 +448,10 @@ TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {
     EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_THICKFRAME, 0);
     frm->SetFormStyle(fsStayOnTop);
     EXPECT_NE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-    frm->SetClientSize(312, 203);
-    EXPECT_EQ(frm->ClientWidth(), 312);
-    EXPECT_EQ(frm->ClientHeight(), 203);
+    main->SetBorderStyle(bsNone);
+    main->SetClientSize(312, 203);
+    EXPECT_EQ(main->ClientWidth(), 312);
+    EXPECT_EQ(main->ClientHeight(), 203);
     frm->Show();
     EXPECT_EQ(frm->Left(), (Screen->Width() - frm->Width()) / 2);
 }
