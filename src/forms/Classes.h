@@ -58,6 +58,10 @@ public:
     // run while the whole object still exists.
     void Free();
 
+    // Runs once the form that owns the component is complete, before its
+    // OnCreate (the place to finish a layout that needs every property).
+    virtual void Loaded() {}
+
 protected:
     virtual void BeforeDestruction() {}
 

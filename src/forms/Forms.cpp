@@ -242,6 +242,8 @@ void TForm::BeforeDestruction() {
 }
 
 void TForm::DoCreate() {
+    for (int i = 0; i < ComponentCount(); ++i)
+        Components(i)->Loaded();
     if (OnCreate)
         OnCreate(this);
 }

@@ -302,7 +302,7 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
     width_ = 145;
     height_ = 21;
-    items_.OnChange = [this](TObject*) { SyncItems(); };
+    items_.OnChange = [this](TObject*) { SyncItems(ItemIndex()); };
 }
 
 int TComboBox::ListHeight() const { return dropDownCount_ * 16 + 4; }
@@ -319,7 +319,7 @@ void TComboBox::CreateParams(TCreateParams& p) {
 
 void TComboBox::InitWnd() {
     TWinControl::InitWnd();
-    SyncItems();
+    SyncItems(itemIndex_);
 }
 
 void TComboBox::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
@@ -339,10 +339,9 @@ void TComboBox::SetDropDownCount(int n) {
         SetBounds(left_, top_, width_, height_);
 }
 
-void TComboBox::SyncItems() {
+void TComboBox::SyncItems(int index) {
     if (!handle_)
         return;
-    int index = ItemIndex();
     SendMessageA(handle_, CB_RESETCONTENT, 0, 0);
     for (int i = 0; i < items_.Count(); ++i)
         SendMessageA(handle_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_[i].c_str()));
@@ -384,7 +383,7 @@ TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner) {
     color_ = clWindow;
     width_ = 121;
     height_ = 97;
-    items_.OnChange = [this](TObject*) { SyncItems(); };
+    items_.OnChange = [this](TObject*) { SyncItems(ItemIndex()); };
 }
 
 void TListBox::CreateParams(TCreateParams& p) {
@@ -397,13 +396,12 @@ void TListBox::CreateParams(TCreateParams& p) {
 
 void TListBox::InitWnd() {
     TWinControl::InitWnd();
-    SyncItems();
+    SyncItems(itemIndex_);
 }
 
-void TListBox::SyncItems() {
+void TListBox::SyncItems(int index) {
     if (!handle_)
         return;
-    int index = ItemIndex();
     SendMessageA(handle_, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < items_.Count(); ++i)
         SendMessageA(handle_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(items_[i].c_str()));

@@ -129,7 +129,8 @@ protected:
     void InitWnd() override;
     void Dispatch(TMessage& m) override;
     bool ClicksFromMouse() const override { return false; }
-    void SyncItems();
+    // Mirrors the items into the window and selects index there.
+    void SyncItems(int index);
     int ListHeight() const;
 
 private:
@@ -150,7 +151,8 @@ protected:
     void InitWnd() override;
     void Dispatch(TMessage& m) override;
     bool ClicksFromMouse() const override { return false; }
-    void SyncItems();
+    // Mirrors the items into the window and selects index there.
+    void SyncItems(int index);
 
 private:
     TStringList items_;

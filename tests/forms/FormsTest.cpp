@@ -531,3 +531,140 @@ TEST_F(FormsTest, MainFormCloseAsksAndEndsTheRun) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(StringLists, SortedInsertTextAndFiles) {
+    TStringList l;
+    l.Sorted = true;
+    for (const char* s : {"b.jpg", "A.bmp", "c.png", "a.tif"})
+        l.Add(s);
+    EXPECT_EQ(l.CommaText(), "A.bmp,a.tif,b.jpg,c.png");
+    EXPECT_EQ(l.IndexOf("B.JPG"), 2);
+    l.Sorted = false;
+    l.Insert(0, "first");
+    l.Delete(1);
+    EXPECT_EQ(l.Text(), "first\r\na.tif\r\nb.jpg\r\nc.png\r\n");
+    EXPECT_THROW(l.Get(9), Exception);
+
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string path = std::string(temp) + "forms-list.txt";
+    l.SaveToFile(path);
+    TStringList back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.CommaText(), l.CommaText());
+    DeleteFileA(path.c_str());
+    EXPECT_THROW(back.LoadFromFile(path), Exception);
+
+    back.SetText("one\ntwo\r\nthree");
+    EXPECT_EQ(back.Count(), 3);
+}
+
+TEST(ClassNames, ADerivedClassReportsItsOwnName) {
+    struct TCSpinEdit : TCustomEdit {
+        using TCustomEdit::TCustomEdit;
+    };
+    struct TMyButton : TButton {
+        using TButton::TButton;
+    };
+    TCSpinEdit spin(nullptr);
+    TMyButton button(nullptr);
+    EXPECT_EQ(spin.ClassName(), "TCSpinEdit");
+    EXPECT_EQ(button.ClassName(), "TMyButton");
+}
+
+} // namespace
+
+TEST_F(FormsTest, ControlsKeepStateBeforeTheirWindowAndShowColours) {
+    auto* combo = new TComboBox(frm);
+    combo->Style = csDropDownList;
+    combo->Items()->Add("COM1");
+    combo->Items()->Add("COM2");
+    combo->SetItemIndex(1);
+    combo->SetDropDownCount(4);
+    combo->SetParent(frm);
+    EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), "COM2");
+
+    frm->memo->Lines()->Clear();
+    frm->memo->Lines()->Add("one");
+    frm->memo->Lines()->Add("two");
+    EXPECT_EQ(frm->memo->Text(), "one\r\ntwo");
+    EXPECT_EQ(frm->memo->Lines()->Count(), 2);
+
+    // Edit text and background colours come from Font->Color and Color.
+    frm->edName->Font()->SetColor(clRed);
+    frm->edName->SetColor(clYellow);
+    HDC dc = GetDC(frm->edName->Handle());
+    LRESULT brush = SendMessageA(frm->Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(frm->edName->Handle()));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 0));
+    ReleaseDC(frm->edName->Handle(), dc);
+
+    // A window disabled from outside reads as disabled.
+    EnableWindow(frm->btnOk->Handle(), FALSE);
+    EXPECT_FALSE(frm->btnOk->Enabled());
+    frm->btnOk->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(frm->btnOk->Handle()));
+}
+
+TEST_F(FormsTest, ScreenCursorOverridesAndIsReset) {
+    frm->Show();
+    Screen->SetCursor(crHourGlass);
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->edName->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    Screen->SetCursor(crDefault);
+    frm->SetCursor(crHourGlass); // the form's own cursor
+    SendMessageA(frm->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->edName->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    EXPECT_GT(Screen->PixelsPerInch(), 0);
+    EXPECT_GT(Screen->Width(), 0);
+}
+
+TEST_F(FormsTest, WorkerThreadPumpsOnlyItsOwnQueue) {
+    // A message posted to the main thread's form stays queued while a worker
+    // pumps; the worker's own thread message is handled by its pump.
+    PostMessageA(frm->Handle(), WM_DEMOPING, 5, 0);
+    bool workerSawQuit = false;
+    std::thread worker([&] {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); // make the queue
+        PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
+        Application->ProcessMessages();
+        // The quit is handed back to the worker's own loop.
+        workerSawQuit = PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    });
+    worker.join();
+    EXPECT_TRUE(workerSawQuit);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_THAT(frm->log, testing::Not(testing::Contains("WM_DEMOPING 5")));
+    Application->ProcessMessages();
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 5"));
+}
+
+TEST_F(FormsTest, ExceptionsFromTimersAndThreadsAreKept) {
+    frm->Timer1->OnTimer = [&](TObject*) {
+        frm->Timer1->SetEnabled(false);
+        throw Exception("Timer failed");
+    };
+    frm->Timer1->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].text, "Timer failed.");
+
+    struct TFailing : TThread {
+        TFailing() : TThread(false) {}
+        void Execute() override { throw Exception("Port error"); }
+    };
+    TFailing t;
+    t.WaitFor();
+    EXPECT_EQ(t.FatalException, "Port error");
+}
