@@ -790,6 +790,12 @@ void TWinControl::ScrollBy(int dx, int dy) {
 
 void TWinControl::Resized() {
     AlignControls();
+    // Only a real change of the client size is reported.
+    int w = ClientWidth(), h = ClientHeight();
+    if (w == reportedWidth_ && h == reportedHeight_)
+        return;
+    reportedWidth_ = w;
+    reportedHeight_ = h;
     if (OnResize)
         OnResize(this);
 }

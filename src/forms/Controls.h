@@ -323,6 +323,7 @@ protected:
     TControl* mouseControl_ = nullptr;
     bool aligning_ = false;
     bool destroying_ = false;
+    int reportedWidth_ = -1, reportedHeight_ = -1;
 
 private:
     static void Attach(HWND h, TWinControl* c);

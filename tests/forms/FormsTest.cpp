@@ -668,3 +668,33 @@ TEST_F(FormsTest, ExceptionsFromTimersAndThreadsAreKept) {
     t.WaitFor();
     EXPECT_EQ(t.FatalException, "Port error");
 }
+
+TEST_F(FormsTest, FormEventsDestroyResizeDeactivateAndPlacement) {
+    std::vector<std::string> log;
+    struct TfrmSub : TForm {
+        explicit TfrmSub(TComponent* o) : TForm(o) {}
+    };
+    TfrmSub* sub = nullptr;
+    Application->CreateForm(sub);
+    sub->Name = "frmSub";
+    sub->OnDestroy = [&](TObject* s) { log.push_back("FormDestroy " + static_cast<TForm*>(s)->Name); };
+    sub->OnDeactivate = [&](TObject*) { log.push_back("FormDeactivate"); };
+    sub->SetBorderStyle(bsSingle);
+    sub->SetBorderIcons(biSystemMenu | biMinimize);
+    LONG style = GetWindowLongA(sub->Handle(), GWL_STYLE);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    sub->OnResize = [&](TObject*) { log.push_back("FormResize"); };
+    sub->SetBounds(0, 0, 200, 100);
+    main->SetBounds(100, 100, 600, 450);
+    main->Show();
+    sub->Position = poMainFormCenter;
+    sub->Show();
+    EXPECT_EQ(sub->Left(), 100 + (600 - 200) / 2);
+    EXPECT_EQ(sub->Top(), 100 + (450 - 100) / 2);
+    SetActiveWindow(sub->Handle());
+    SetActiveWindow(main->Handle());
+    sub->Free();
+    EXPECT_THAT(log, ElementsAre("FormResize", "FormDeactivate", "FormDestroy frmSub"));
+}
