@@ -39,6 +39,10 @@ constexpr UINT CN_CTLCOLORLISTBOX = CN_BASE + WM_CTLCOLORLISTBOX;
 constexpr UINT CN_CTLCOLORBTN = CN_BASE + WM_CTLCOLORBTN;
 constexpr UINT CN_CTLCOLORSTATIC = CN_BASE + WM_CTLCOLORSTATIC;
 
+// Controls are drawn in the Windows 95 look (thin 3-D edges, flat scroll
+// arrows); controls that lay out by the look read this.
+constexpr bool NewStyleControls = true;
+
 struct TMessage {
     UINT Msg = 0;
     WPARAM WParam = 0;

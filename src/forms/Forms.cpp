@@ -886,10 +886,15 @@ bool TApplication::IsKeyMsg(MSG& msg) {
         return false;
     if (msg.message == WM_SYSKEYDOWN)
         return false;
-    MSG copy = msg;
-    LRESULT code = SendMessageA(msg.hwnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&copy));
-    if ((code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)))
-        return false;
+    if (TWinControl* target = TWinControl::FindControl(msg.hwnd)) {
+        if (target->WantsKey(key))
+            return false;
+    } else {
+        MSG copy = msg;
+        LRESULT code = SendMessageA(msg.hwnd, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&copy));
+        if ((code & DLGC_WANTALLKEYS) || (key == VK_TAB && (code & DLGC_WANTTAB)))
+            return false;
+    }
     return form->DialogKey(key, msg.hwnd);
 }
 

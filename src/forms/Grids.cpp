@@ -21,7 +21,6 @@ void TInplaceEdit::Change() {
 }
 
 void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
-    TCustomEdit::KeyDown(Key, Shift);
     switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
@@ -30,16 +29,14 @@ void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_PRIOR:
     case VK_NEXT:
     case VK_TAB: {
+        // The grid's key handling (and its OnKeyDown) sees these keys.
         WORD k = Key;
         Key = 0;
-        grid_->HideEditor();
-        grid_->SetFocus();
-        if (k != VK_RETURN && k != VK_ESCAPE)
-            grid_->KeyDown(k, Shift);
-        break;
+        grid_->KeyDown(k, Shift);
+        return;
     }
     default:
-        break;
+        TCustomEdit::KeyDown(Key, Shift);
     }
 }
 
@@ -359,8 +356,14 @@ void TStringGrid::KeyDown(WORD& Key, TShiftState Shift) {
         MoveCurrent(col_, rowCount_ - 1);
         break;
     case VK_F2:
-    case VK_RETURN:
         SetEditorMode(true);
+        break;
+    case VK_RETURN:
+        SetEditorMode(!EditorMode());
+        break;
+    case VK_ESCAPE:
+    case VK_TAB:
+        HideEditor();
         break;
     default:
         return;

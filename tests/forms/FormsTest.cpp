@@ -400,8 +400,20 @@ TEST_F(FormsTest, StringGridSelectsRowsAndEditsInPlace) {
     GetWindowTextA(editor, text, sizeof text);
     EXPECT_STREQ(text, "12");
     EXPECT_THAT(frm->log, testing::Contains("SG1SetEditText 2,3 1a2"));
-    frm->SG1->SetOptions(frm->SG1->Options() | goRowSelect);
+
+    // Keys typed in the cell editor reach the grid's OnKeyDown while editing;
+    // the handler ends the editing by switching whole-row selection back on.
+    std::vector<std::string> keys;
+    frm->SG1->OnKeyDown = [&](TObject*, WORD& Key, TShiftState) {
+        keys.push_back(std::to_string(Key) + (frm->SG1->EditorMode() ? " editing" : ""));
+        if (Key == VK_RETURN)
+            frm->SG1->SetOptions(frm->SG1->Options() | goRowSelect);
+    };
+    SetFocus(editor);
+    PressKey(editor, VK_RETURN);
+    EXPECT_THAT(keys, ElementsAre("13 editing"));
     EXPECT_FALSE(frm->SG1->EditorMode());
+    EXPECT_EQ(GetFocus(), frm->SG1->Handle());
 }
 
 TEST_F(FormsTest, DialogsHelpShellAndBeepGoThroughTheSeams) {
