@@ -884,11 +884,7 @@ void TWinControl::WndProc(TMessage& m) {
         } else {
             Application->CancelHint();
         }
-        TControl* target = captureControl_;
-        if (!target && m.Msg != WM_MOUSEMOVE)
-            target = ControlAtPos(p);
-        if (!target && m.Msg == WM_MOUSEMOVE)
-            target = ControlAtPos(p);
+        TControl* target = captureControl_ ? captureControl_ : ControlAtPos(p);
         if (target) {
             bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK ||
                         m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;

@@ -520,6 +520,7 @@ TModalResult TForm::ShowModal() {
     if (HWND cap = GetCapture())
         SendMessageA(cap, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
+    Application->CancelHint();
     HWND previous = GetActiveWindow();
     TaskWindows tasks{handle_, {}};
     EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(&tasks));
@@ -871,6 +872,7 @@ void TApplication::ProcessMessage(MSG& msg) {
 bool TApplication::IsKeyMsg(MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
         return false;
+    CancelHint();
     TWinControl* control = nullptr;
     for (HWND w = msg.hwnd; w && !control; w = GetParent(w))
         control = TWinControl::FindControl(w);
@@ -954,8 +956,24 @@ void TApplication::ShowException(const std::string& message) {
 // ---------------------------------------------------------------------------
 // TScreen
 
+namespace {
+// Windows of other classes on the main thread (system message boxes, common
+// dialogs) set their own cursor; the override is put back right after.
+LRESULT CALLBACK CursorHook(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION) {
+        auto* cwp = reinterpret_cast<CWPRETSTRUCT*>(l);
+        if (cwp->message == WM_SETCURSOR && Screen->Cursor() != crDefault &&
+            !TWinControl::FindControl(cwp->hwnd))
+            ::SetCursor(CursorHandle(Screen->Cursor()));
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+} // namespace
+
 void TScreen::SetCursor(TCursor c) {
     cursor_ = c;
+    if (!hook_ && Application->IsMainThread())
+        hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CursorHook, nullptr, GetCurrentThreadId());
     if (c != crDefault) {
         ::SetCursor(CursorHandle(c));
     } else {

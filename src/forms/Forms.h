@@ -289,6 +289,7 @@ public:
 private:
     friend class TForm;
     volatile TCursor cursor_ = crDefault;
+    HHOOK hook_ = nullptr;
     std::vector<TForm*> forms_;
 };
 

@@ -638,6 +638,15 @@ TEST_F(FormsTest, ScreenCursorOverridesAndIsReset) {
     SendMessageA(frm->edName->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->edName->Handle()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    // A window of another class (a system box) gets the override back too.
+    Screen->SetCursor(crHourGlass);
+    HWND foreign = CreateWindowExA(0, "STATIC", "box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                   nullptr, nullptr, nullptr);
+    SendMessageA(foreign, WM_SETCURSOR, reinterpret_cast<WPARAM>(foreign),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    DestroyWindow(foreign);
+    Screen->SetCursor(crDefault);
     EXPECT_GT(Screen->PixelsPerInch(), 0);
     EXPECT_GT(Screen->Width(), 0);
 }
