@@ -293,6 +293,8 @@ TThreadPriority TThread::Priority() const {
     return tpNormal;
 }
 
-void TThread::SetPriority(TThreadPriority p) { SetThreadPriority(handle_, kPriorities[p]); }
+void TThread::SetPriority(TThreadPriority p) {
+    SetThreadPriority(handle_, kPriorities[p]);
+}
 
 } // namespace forms

@@ -90,7 +90,9 @@ void TTrackBar::Dispatch(TMessage& m) {
 
 TTabSheet::TTabSheet(TComponent* AOwner) : TWinControl(AOwner) {}
 
-TTabSheet::~TTabSheet() { SetPageControl(nullptr); }
+TTabSheet::~TTabSheet() {
+    SetPageControl(nullptr);
+}
 
 void TTabSheet::SetPageControl(TPageControl* pc) {
     if (pc == pageControl_)
@@ -131,6 +133,11 @@ TPageControl::TPageControl(TComponent* AOwner) : TWinControl(AOwner) {
     TabStop = true;
     width_ = 289;
     height_ = 193;
+}
+
+TPageControl::~TPageControl() {
+    for (TTabSheet* p : pages_)
+        p->pageControl_ = nullptr;
 }
 
 void TPageControl::CreateParams(TCreateParams& p) {

@@ -53,12 +53,14 @@ protected:
     void TextChanged() override;
 
 private:
+    friend class TPageControl;
     TPageControl* pageControl_ = nullptr;
 };
 
 class TPageControl : public TWinControl {
 public:
     explicit TPageControl(TComponent* AOwner);
+    ~TPageControl() override;
     int PageCount() const { return static_cast<int>(pages_.size()); }
     TTabSheet* Pages(int i) const { return pages_.at(i); }
     TTabSheet* ActivePage() const { return active_; }

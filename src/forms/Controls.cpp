@@ -15,7 +15,9 @@ const char kControlClass[] = "QuillonControl";
 thread_local TWinControl* tlsCreating = nullptr;
 thread_local bool tlsInWheel = false;
 
-bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK; }
+bool IsMouseMessage(UINT msg) {
+    return msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK;
+}
 } // namespace
 
 void GuardedCall(const std::function<void()>& f) {
@@ -113,7 +115,9 @@ void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     RequestAlign();
 }
 
-void TControl::SetClientSize(int w, int h) { SetBounds(left_, top_, w, h); }
+void TControl::SetClientSize(int w, int h) {
+    SetBounds(left_, top_, w, h);
+}
 
 void TControl::SetVisible(bool v) {
     if (v == visible_)
@@ -130,7 +134,9 @@ void TControl::VisibleChanged() {
     }
 }
 
-bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(); }
+bool TControl::Showing() const {
+    return visible_ && parent_ && parent_->Showing();
+}
 
 void TControl::SetEnabled(bool e) {
     if (e == Enabled())
@@ -251,7 +257,8 @@ void TControl::BringToFront() {
     if (IsWindowed()) {
         auto* w = static_cast<TWinControl*>(this);
         if (w->HandleAllocated())
-            SetWindowPos(w->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            SetWindowPos(w->Handle(), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
     Invalidate();
 }
@@ -290,9 +297,13 @@ TForm* TControl::GetParentForm() const {
     return dynamic_cast<TForm*>(const_cast<TControl*>(c));
 }
 
-void TControl::Dispatch(TMessage& m) { DefaultHandler(m); }
+void TControl::Dispatch(TMessage& m) {
+    DefaultHandler(m);
+}
 
-void TControl::DefaultHandler(TMessage& m) { m.Result = 0; }
+void TControl::DefaultHandler(TMessage& m) {
+    m.Result = 0;
+}
 
 LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {
     TMessage m{msg, w, l, 0};
@@ -436,8 +447,7 @@ void TWinControl::SetParent(TWinControl* p) {
     if (HandleAllocated() && p && p->HandleAllocated()) {
         TControl::SetParent(p);
         ::SetParent(handle_, p->Handle());
-        SetWindowPos(handle_, nullptr, left_, top_, width_, height_,
-                     SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
         return;
     }
     if (HandleAllocated() && !p)
@@ -663,7 +673,9 @@ bool TWinControl::Enabled() const {
     return handle_ ? IsWindowEnabled(handle_) != FALSE : enabled_;
 }
 
-bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+bool TWinControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
 
 bool TWinControl::CanFocus() const {
     for (const TControl* c = this; c; c = c->parent_)
@@ -813,7 +825,9 @@ void TWinControl::PaintControls(HDC dc) {
     }
 }
 
-void TWinControl::PaintWindow(HDC dc) { PaintControls(dc); }
+void TWinControl::PaintWindow(HDC dc) {
+    PaintControls(dc);
+}
 
 void TCustomControl::PaintWindow(HDC dc) {
     int saved = SaveDC(dc);
@@ -895,7 +909,8 @@ void TWinControl::WndProc(TMessage& m) {
                     SetCapture(handle_);
             }
             target->HandleMouseMessage(m, p.x - target->left_, p.y - target->top_);
-            if (up && captureControl_ == target && !(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+            if (up && captureControl_ == target &&
+                !(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
                 captureControl_ = nullptr;
                 if (GetCapture() == handle_)
                     ReleaseCapture();
@@ -1020,7 +1035,8 @@ void TWinControl::WndProc(TMessage& m) {
     }
     case WM_COMMAND:
         if (m.LParam) {
-            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam)); child && child != this) {
+            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+                child && child != this) {
                 m.Result = child->Perform(CN_COMMAND, m.WParam, m.LParam);
                 return;
             }
@@ -1041,7 +1057,8 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_HSCROLL:
     case WM_VSCROLL:
         if (m.LParam) {
-            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam)); child && child != this) {
+            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+                child && child != this) {
                 m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
                 return;
             }
@@ -1052,7 +1069,8 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_CTLCOLORLISTBOX:
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC:
-        if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam)); child && child != this) {
+        if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+            child && child != this) {
             m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
             if (m.Result)
                 return;
@@ -1142,7 +1160,8 @@ void TWinControl::Dispatch(TMessage& m) {
     default:
         break;
     }
-    if ((m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) || (m.Msg >= CM_BASE && m.Msg < CM_BASE + 0x100)) {
+    if ((m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) ||
+        (m.Msg >= CM_BASE && m.Msg < CM_BASE + 0x100)) {
         m.Result = 0;
         return;
     }

@@ -9,7 +9,9 @@
 
 namespace forms {
 
-bool TCommonDialog::Execute() { return Seams().ExecuteDialog(*this); }
+bool TCommonDialog::Execute() {
+    return Seams().ExecuteDialog(*this);
+}
 
 HWND TCommonDialog::OwnerWindow() const {
     HWND h = GetActiveWindow();
@@ -76,9 +78,13 @@ bool TOpenDialog::Run(bool save) {
     return true;
 }
 
-bool TOpenDialog::ExecuteSystem() { return Run(false); }
+bool TOpenDialog::ExecuteSystem() {
+    return Run(false);
+}
 
-bool TSaveDialog::ExecuteSystem() { return Run(true); }
+bool TSaveDialog::ExecuteSystem() {
+    return Run(true);
+}
 
 bool TColorDialog::ExecuteSystem() {
     CHOOSECOLORA cc{};

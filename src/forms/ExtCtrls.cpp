@@ -39,7 +39,9 @@ void TPanel::PaintFace(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, ColorToRGB(enabled_ ? font_.Color() : clGrayText));
     UINT f = DT_SINGLELINE | DT_VCENTER |
-             (Alignment == taCenter ? DT_CENTER : Alignment == taRightJustify ? DT_RIGHT : DT_LEFT);
+             (Alignment == taCenter         ? DT_CENTER
+              : Alignment == taRightJustify ? DT_RIGHT
+                                            : DT_LEFT);
     DrawTextA(dc, text.c_str(), -1, &r, f);
     SelectObject(dc, old);
 }
@@ -95,8 +97,9 @@ void TRadioGroup::LayoutButtons() {
     for (int i = 0; i < count; ++i) {
         int col = i / rows, row = i % rows;
         int h = std::min<int>(rowHeight, tm.tmHeight + 4);
-        SetWindowPos(buttons_[i], nullptr, 8 + col * colWidth, top + row * rowHeight + (rowHeight - h) / 2,
-                     colWidth - 4, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(buttons_[i], nullptr, 8 + col * colWidth,
+                     top + row * rowHeight + (rowHeight - h) / 2, colWidth - 4, h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 

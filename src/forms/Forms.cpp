@@ -310,7 +310,8 @@ void TForm::UpdateStyle() {
     if (!handle_)
         return;
     LONG old = GetWindowLongA(handle_, GWL_STYLE);
-    LONG keep = old & (WS_VISIBLE | WS_DISABLED | WS_VSCROLL | WS_HSCROLL | WS_MINIMIZE | WS_MAXIMIZE);
+    LONG keep =
+        old & (WS_VISIBLE | WS_DISABLED | WS_VSCROLL | WS_HSCROLL | WS_MINIMIZE | WS_MAXIMIZE);
     SetWindowLongA(handle_, GWL_STYLE, static_cast<LONG>(WindowStyle()) | keep);
     LONG oldEx = GetWindowLongA(handle_, GWL_EXSTYLE);
     SetWindowLongA(handle_, GWL_EXSTYLE,
@@ -354,7 +355,9 @@ void TForm::SetWindowState(TWindowState s) {
         return;
     if (!visible_)
         return; // a hidden form takes its state when shown
-    ShowWindow(handle_, s == wsMinimized ? SW_MINIMIZE : s == wsMaximized ? SW_MAXIMIZE : SW_RESTORE);
+    ShowWindow(handle_, s == wsMinimized   ? SW_MINIMIZE
+                        : s == wsMaximized ? SW_MAXIMIZE
+                                           : SW_RESTORE);
 }
 
 void TForm::SetClientSize(int w, int h) {
@@ -382,9 +385,13 @@ void TForm::SetActiveControl(TWinControl* c) {
         ::SetFocus(c->Handle());
 }
 
-bool TForm::Active() const { return handle_ && GetActiveWindow() == handle_; }
+bool TForm::Active() const {
+    return handle_ && GetActiveWindow() == handle_;
+}
 
-bool TForm::Showing() const { return visible_ && handle_ && IsWindowVisible(handle_); }
+bool TForm::Showing() const {
+    return visible_ && handle_ && IsWindowVisible(handle_);
+}
 
 void TForm::ApplyPosition() {
     if (WindowState() != wsNormal)
@@ -729,7 +736,9 @@ HWND TApplication::Handle() {
 }
 
 namespace {
-std::string ShortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+std::string ShortHint(const std::string& hint) {
+    return hint.substr(0, hint.find('|'));
+}
 } // namespace
 
 void TApplication::HintMouseMove(TControl* over, HWND window) {
@@ -828,7 +837,9 @@ void TApplication::Run() {
     terminated_ = false;
 }
 
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::Terminate() {
+    PostQuitMessage(0);
+}
 
 void TApplication::HandleMessage() {
     MSG msg;

@@ -95,9 +95,13 @@ void TFont::SetName(const std::string& n) {
     }
 }
 
-int TFont::Size() const { return -MulDiv(height_, 72, PixelsPerInch); }
+int TFont::Size() const {
+    return -MulDiv(height_, 72, PixelsPerInch);
+}
 
-void TFont::SetSize(int points) { SetHeight(-MulDiv(points, PixelsPerInch, 72)); }
+void TFont::SetSize(int points) {
+    SetHeight(-MulDiv(points, PixelsPerInch, 72));
+}
 
 void TFont::SetHeight(int pixels) {
     if (pixels != height_) {
@@ -192,8 +196,8 @@ void TBitmap::Assign(const TBitmap* other) {
 }
 
 void TBitmap::LoadFromFile(const std::string& path) {
-    auto h = static_cast<HBITMAP>(
-        LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    auto h = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!h)
         throw Exception("Cannot open file \"" + path + "\"");
     SetHandle(h);

@@ -210,9 +210,13 @@ void TStringGrid::MoveCurrent(int c, int r) {
         Click();
 }
 
-void TStringGrid::SetRow(int r) { MoveCurrent(col_, r); }
+void TStringGrid::SetRow(int r) {
+    MoveCurrent(col_, r);
+}
 
-void TStringGrid::SetCol(int c) { MoveCurrent(c, row_); }
+void TStringGrid::SetCol(int c) {
+    MoveCurrent(c, row_);
+}
 
 void TStringGrid::SetOptions(TGridOptions o) {
     options_ = o;
@@ -221,7 +225,9 @@ void TStringGrid::SetOptions(TGridOptions o) {
     Invalidate();
 }
 
-bool TStringGrid::EditorMode() const { return editor_ && editor_->Visible(); }
+bool TStringGrid::EditorMode() const {
+    return editor_ && editor_->Visible();
+}
 
 void TStringGrid::SetEditorMode(bool v) {
     if (v && (options_ & goEditing) && !(options_ & goRowSelect))

@@ -33,7 +33,9 @@ class TInplaceEdit : public TCustomEdit {
 public:
     explicit TInplaceEdit(TStringGrid* grid);
     void KeyDown(WORD& Key, TShiftState Shift) override;
-    bool WantsKey(WORD key) override { return key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB; }
+    bool WantsKey(WORD key) override {
+        return key == VK_RETURN || key == VK_ESCAPE || key == VK_TAB;
+    }
 
 protected:
     void CreateParams(TCreateParams& p) override;

@@ -16,10 +16,9 @@ TSeams MakeSystemSeams() {
     s.ExecuteDialog = [](TCommonDialog& d) { return d.ExecuteSystem(); };
     s.ShellExecute = [](HWND owner, const std::string& verb, const std::string& file,
                         const std::string& params, const std::string& dir, int show) {
-        return reinterpret_cast<INT_PTR>(
-            ::ShellExecuteA(owner, verb.empty() ? nullptr : verb.c_str(), file.c_str(),
-                            params.empty() ? nullptr : params.c_str(),
-                            dir.empty() ? nullptr : dir.c_str(), show));
+        return reinterpret_cast<INT_PTR>(::ShellExecuteA(
+            owner, verb.empty() ? nullptr : verb.c_str(), file.c_str(),
+            params.empty() ? nullptr : params.c_str(), dir.empty() ? nullptr : dir.c_str(), show));
     };
     s.WinHelp = [](HWND owner, const std::string& file, UINT cmd, ULONG_PTR data) {
         return ::WinHelpA(owner, file.c_str(), cmd, data) != FALSE;

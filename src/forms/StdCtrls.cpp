@@ -178,14 +178,16 @@ void TCustomEdit::SelectAll() {
 int TCustomEdit::SelStart() const {
     DWORD s = 0, e = 0;
     if (handle_)
-        SendMessageA(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        SendMessageA(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&s),
+                     reinterpret_cast<LPARAM>(&e));
     return static_cast<int>(s);
 }
 
 int TCustomEdit::SelLength() const {
     DWORD s = 0, e = 0;
     if (handle_)
-        SendMessageA(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
+        SendMessageA(handle_, EM_GETSEL, reinterpret_cast<WPARAM>(&s),
+                     reinterpret_cast<LPARAM>(&e));
     return static_cast<int>(e - s);
 }
 
@@ -281,7 +283,9 @@ TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner), lines_(new TMemoStrings(
     height_ = 89;
 }
 
-TMemo::~TMemo() { delete lines_; }
+TMemo::~TMemo() {
+    delete lines_;
+}
 
 void TMemo::CreateParams(TCreateParams& p) {
     TCustomEdit::CreateParams(p);
@@ -305,7 +309,9 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner) {
     items_.OnChange = [this](TObject*) { SyncItems(ItemIndex()); };
 }
 
-int TComboBox::ListHeight() const { return dropDownCount_ * 16 + 4; }
+int TComboBox::ListHeight() const {
+    return dropDownCount_ * 16 + 4;
+}
 
 void TComboBox::CreateParams(TCreateParams& p) {
     TWinControl::CreateParams(p);

@@ -252,10 +252,18 @@ TfrmDemo::TfrmDemo(TComponent* AOwner) : TForm(AOwner) {
     log.push_back("constructor");
 }
 
-void TfrmDemo::FormCreate(TObject*) { log.push_back("FormCreate"); }
-void TfrmDemo::FormShow(TObject*) { log.push_back(Showing() ? "FormShow visible" : "FormShow"); }
-void TfrmDemo::FormHide(TObject*) { log.push_back("FormHide"); }
-void TfrmDemo::FormClose(TObject*, TCloseAction&) { log.push_back("FormClose"); }
+void TfrmDemo::FormCreate(TObject*) {
+    log.push_back("FormCreate");
+}
+void TfrmDemo::FormShow(TObject*) {
+    log.push_back(Showing() ? "FormShow visible" : "FormShow");
+}
+void TfrmDemo::FormHide(TObject*) {
+    log.push_back("FormHide");
+}
+void TfrmDemo::FormClose(TObject*, TCloseAction&) {
+    log.push_back("FormClose");
+}
 void TfrmDemo::FormKeyDown(TObject* Sender, WORD& Key, TShiftState) {
     if (Key == VK_F5) {
         log.push_back("FormKeyDown F5 " + static_cast<TComponent*>(Sender)->Name);
@@ -284,7 +292,9 @@ void TfrmDemo::rgRotateClick(TObject*) {
 void TfrmDemo::cbFmtChange(TObject*) {
     log.push_back("cbFmtChange " + std::to_string(cbFmt->ItemIndex()));
 }
-void TfrmDemo::edNameChange(TObject*) { log.push_back("edNameChange " + edName->Text()); }
+void TfrmDemo::edNameChange(TObject*) {
+    log.push_back("edNameChange " + edName->Text());
+}
 void TfrmDemo::tbJpegChange(TObject*) {
     log.push_back("tbJpegChange " + std::to_string(tbJpeg->Position()));
 }
@@ -292,18 +302,28 @@ void TfrmDemo::mnuEditClick(TObject*) {
     log.push_back("mnuEditClick");
     mnuDelete->SetEnabled(!edName->Text().empty());
 }
-void TfrmDemo::mnuCutClick(TObject*) { log.push_back("mnuCutClick"); }
-void TfrmDemo::mnuDeleteClick(TObject*) { log.push_back("mnuDeleteClick"); }
+void TfrmDemo::mnuCutClick(TObject*) {
+    log.push_back("mnuCutClick");
+}
+void TfrmDemo::mnuDeleteClick(TObject*) {
+    log.push_back("mnuDeleteClick");
+}
 void TfrmDemo::pmMainPopup(TObject*) {
     auto* opener = pmMain->PopupComponent;
-    log.push_back("pmMainPopup " + (opener ? opener->Name + " " + std::to_string(opener->Tag) : ""));
+    log.push_back("pmMainPopup " +
+                  (opener ? opener->Name + " " + std::to_string(opener->Tag) : ""));
     // Close the menu as soon as its loop runs.
     SetTimer(nullptr, 0, 1, EndMenuTimer);
 }
-void TfrmDemo::pmPropClick(TObject*) { log.push_back("pmPropClick"); }
-void TfrmDemo::Timer1Timer(TObject*) { ++timerTicks; }
+void TfrmDemo::pmPropClick(TObject*) {
+    log.push_back("pmPropClick");
+}
+void TfrmDemo::Timer1Timer(TObject*) {
+    ++timerTicks;
+}
 void TfrmDemo::SG1SetEditText(TObject*, int ACol, int ARow, const std::string& Value) {
-    log.push_back("SG1SetEditText " + std::to_string(ACol) + "," + std::to_string(ARow) + " " + Value);
+    log.push_back("SG1SetEditText " + std::to_string(ACol) + "," + std::to_string(ARow) + " " +
+                  Value);
     // Only digits are kept.
     std::string digits;
     for (char c : Value)

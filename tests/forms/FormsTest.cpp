@@ -83,17 +83,28 @@ TEST_F(FormsTest, ComponentsKeepNamesOwnersOrderAndExactClassNames) {
     struct Case {
         TComponent* c;
         const char* name;
-    } cases[] = {{frm->mnuCut, "TMenuItem"},       {frm->ToolButton1, "TToolButton"},
-                 {frm->btnGlyph, "TBitBtn"},       {frm->btnOk, "TButton"},
-                 {frm->lblTitle, "TLabel"},        {frm->rbOrg, "TRadioButton"},
-                 {frm->rgRotate, "TRadioGroup"},   {frm->gbSize, "TGroupBox"},
-                 {frm->TabSheet1, "TTabSheet"},    {frm->cbAsp, "TCheckBox"},
-                 {frm->PageControl1, "TPageControl"}, {frm->lbFiles, "TListBox"},
-                 {frm->cbFmt, "TComboBox"},        {frm->edName, "TEdit"},
-                 {frm->SG1, "TStringGrid"},        {frm->memo, "TMemo"},
-                 {frm->Panel1, "TPanel"},          {frm->Gauge1, "TGauge"},
-                 {frm->sbTN, "TScrollBox"},        {frm->tbJpeg, "TTrackBar"},
-                 {frm->Timer1, "TTimer"},          {frm->pmMain, "TPopupMenu"},
+    } cases[] = {{frm->mnuCut, "TMenuItem"},
+                 {frm->ToolButton1, "TToolButton"},
+                 {frm->btnGlyph, "TBitBtn"},
+                 {frm->btnOk, "TButton"},
+                 {frm->lblTitle, "TLabel"},
+                 {frm->rbOrg, "TRadioButton"},
+                 {frm->rgRotate, "TRadioGroup"},
+                 {frm->gbSize, "TGroupBox"},
+                 {frm->TabSheet1, "TTabSheet"},
+                 {frm->cbAsp, "TCheckBox"},
+                 {frm->PageControl1, "TPageControl"},
+                 {frm->lbFiles, "TListBox"},
+                 {frm->cbFmt, "TComboBox"},
+                 {frm->edName, "TEdit"},
+                 {frm->SG1, "TStringGrid"},
+                 {frm->memo, "TMemo"},
+                 {frm->Panel1, "TPanel"},
+                 {frm->Gauge1, "TGauge"},
+                 {frm->sbTN, "TScrollBox"},
+                 {frm->tbJpeg, "TTrackBar"},
+                 {frm->Timer1, "TTimer"},
+                 {frm->pmMain, "TPopupMenu"},
                  {frm->dlgOpen, "TOpenDialog"}};
     for (const Case& c : cases)
         EXPECT_EQ(c.c->ClassName(), c.name);
@@ -196,9 +207,9 @@ TEST_F(FormsTest, EventsFromRealMessagesAndFromProgrammaticChanges) {
     SendMessageA(frm->tbJpeg->Handle(), TBM_SETPOS, TRUE, 40);
     SendMessageA(frm->Handle(), WM_HSCROLL, SB_THUMBPOSITION,
                  reinterpret_cast<LPARAM>(frm->tbJpeg->Handle()));
-    EXPECT_THAT(frm->log, ElementsAre("cbAspClick 1", "cbAspClick 0", "rbOrgClick 2",
-                                      "rbOrgClick 0", "cbFmtChange 0", "edNameChange abc",
-                                      "tbJpegChange 40"));
+    EXPECT_THAT(frm->log,
+                ElementsAre("cbAspClick 1", "cbAspClick 0", "rbOrgClick 2", "rbOrgClick 0",
+                            "cbFmtChange 0", "edNameChange abc", "tbJpegChange 40"));
 
     ClearLog();
     HWND second = FindWindowExA(frm->rgRotate->Handle(), nullptr, "BUTTON", "Clockwise");
@@ -230,9 +241,11 @@ TEST_F(FormsTest, LabelClicksArePaintedAndHitTestedByTheParent) {
 TEST_F(FormsTest, MenusOpenWithTheirClickHandlerAndShortcutsSeeItFirst) {
     frm->Show();
     ClearLog();
-    SendMessageA(frm->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(frm->mnuEdit->Handle()), 0);
+    SendMessageA(frm->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(frm->mnuEdit->Handle()),
+                 0);
     EXPECT_THAT(frm->log, ElementsAre("mnuEditClick"));
-    EXPECT_EQ(GetMenuState(frm->mnuEdit->Handle(), frm->mnuDelete->Command(), MF_BYCOMMAND) & MF_GRAYED,
+    EXPECT_EQ(GetMenuState(frm->mnuEdit->Handle(), frm->mnuDelete->Command(), MF_BYCOMMAND) &
+                  MF_GRAYED,
               static_cast<UINT>(MF_GRAYED));
     // The hidden item is left out of the native menu.
     EXPECT_EQ(GetMenuItemCount(frm->mnuEdit->Handle()), 3);
@@ -273,9 +286,9 @@ TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
     frm->edName->SetFocus();
     frm->KeyPreview = true;
     PressKey(frm->edName->Handle(), VK_F5);
-    EXPECT_THAT(frm->log, ElementsAre("btnOkClick", "FormClose", "FormHide", "FormShow",
-                                      "btnCancelClick", "FormClose", "FormHide", "FormShow",
-                                      "FormKeyDown F5 frmDemo"));
+    EXPECT_THAT(frm->log,
+                ElementsAre("btnOkClick", "FormClose", "FormHide", "FormShow", "btnCancelClick",
+                            "FormClose", "FormHide", "FormShow", "FormKeyDown F5 frmDemo"));
 
     SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
     ASSERT_EQ(frm->wheel.size(), 1u);
@@ -303,7 +316,8 @@ TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {
     frm->Timer1->OnTimer = [&](TObject*) {
         frm->Timer1->SetEnabled(false);
         SendMessageA(frm->btnCancel->Handle(), WM_SETCURSOR,
-                     reinterpret_cast<WPARAM>(frm->btnCancel->Handle()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+                     reinterpret_cast<WPARAM>(frm->btnCancel->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
         seen = GetCursor();
         frm->ModalResult = mrOk;
     };
@@ -627,7 +641,8 @@ TEST_F(FormsTest, ControlsKeepStateBeforeTheirWindowAndShowColours) {
 TEST_F(FormsTest, ScreenCursorOverridesAndIsReset) {
     frm->Show();
     Screen->SetCursor(crHourGlass);
-    SendMessageA(frm->edName->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->edName->Handle()),
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR,
+                 reinterpret_cast<WPARAM>(frm->edName->Handle()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
     Screen->SetCursor(crDefault);
@@ -635,7 +650,8 @@ TEST_F(FormsTest, ScreenCursorOverridesAndIsReset) {
     SendMessageA(frm->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->Handle()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
-    SendMessageA(frm->edName->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->edName->Handle()),
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR,
+                 reinterpret_cast<WPARAM>(frm->edName->Handle()),
                  MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
     // A window of another class (a system box) gets the override back too.
@@ -698,7 +714,9 @@ TEST_F(FormsTest, FormEventsDestroyResizeDeactivateAndPlacement) {
     TfrmSub* sub = nullptr;
     Application->CreateForm(sub);
     sub->Name = "frmSub";
-    sub->OnDestroy = [&](TObject* s) { log.push_back("FormDestroy " + static_cast<TForm*>(s)->Name); };
+    sub->OnDestroy = [&](TObject* s) {
+        log.push_back("FormDestroy " + static_cast<TForm*>(s)->Name);
+    };
     sub->OnDeactivate = [&](TObject*) { log.push_back("FormDeactivate"); };
     sub->SetBorderStyle(bsSingle);
     sub->SetBorderIcons(biSystemMenu | biMinimize);

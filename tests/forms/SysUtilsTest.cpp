@@ -9,9 +9,14 @@ TEST(SysUtils, StrToIntIsStrict) {
         const char* text;
         bool ok;
         int value;
-    } cases[] = {{"0", true, 0},           {"-12", true, -12},      {" 42 ", true, 42},
-                 {"+7", true, 7},          {"2147483647", true, 2147483647},
-                 {"2147483648", false, 0}, {"1a", false, 0},        {"", false, 0},
+    } cases[] = {{"0", true, 0},
+                 {"-12", true, -12},
+                 {" 42 ", true, 42},
+                 {"+7", true, 7},
+                 {"2147483647", true, 2147483647},
+                 {"2147483648", false, 0},
+                 {"1a", false, 0},
+                 {"", false, 0},
                  {"1.5", false, 0}};
     for (const Case& c : cases) {
         int v = -1;
