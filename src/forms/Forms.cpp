@@ -595,8 +595,79 @@ TButton* FindButton(TWinControl* w, bool wantDefault) {
 }
 } // namespace
 
+namespace {
+bool HasMnemonic(const std::string& caption, WORD key) {
+    for (size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        char c[2] = {caption[i + 1], '\0'};
+        CharUpperA(c);
+        return static_cast<unsigned char>(c[0]) == key;
+    }
+    return false;
+}
+
+TWinControl* FindMnemonic(TWinControl* w, WORD key) {
+    for (int i = 0; i < w->ControlCount(); ++i) {
+        TControl* c = w->Controls(i);
+        if (!c->IsWindowed() || !c->Visible() || !c->Enabled())
+            continue;
+        auto* wc = static_cast<TWinControl*>(c);
+        bool candidate = dynamic_cast<TButton*>(c) || dynamic_cast<TCheckBox*>(c) ||
+                         dynamic_cast<TRadioButton*>(c);
+        if (candidate && HasMnemonic(wc->Caption(), key))
+            return wc;
+        if (TWinControl* found = FindMnemonic(wc, key))
+            return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+bool TForm::DialogChar(WORD key) {
+    TWinControl* c = FindMnemonic(this, key);
+    if (!c)
+        return false;
+    if (auto* b = dynamic_cast<TButton*>(c)) {
+        b->Click();
+    } else if (auto* cb = dynamic_cast<TCheckBox*>(c)) {
+        cb->SetFocus();
+        cb->SetChecked(!cb->Checked());
+    } else if (auto* rb = dynamic_cast<TRadioButton*>(c)) {
+        rb->SetFocus();
+        rb->SetChecked(true);
+    }
+    return true;
+}
+
 bool TForm::DialogKey(WORD key, HWND focus) {
     switch (key) {
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        auto* rb = dynamic_cast<TRadioButton*>(FindControl(focus));
+        if (!rb || !rb->Parent())
+            return false;
+        std::vector<TRadioButton*> group;
+        for (int i = 0; i < rb->Parent()->ControlCount(); ++i)
+            if (auto* r = dynamic_cast<TRadioButton*>(rb->Parent()->Controls(i));
+                r && r->CanFocus())
+                group.push_back(r);
+        auto it = std::find(group.begin(), group.end(), rb);
+        if (it == group.end())
+            return false;
+        size_t i = static_cast<size_t>(it - group.begin());
+        bool back = key == VK_UP || key == VK_LEFT;
+        TRadioButton* next = group[(i + (back ? group.size() - 1 : 1)) % group.size()];
+        next->SetFocus();
+        next->SetChecked(true);
+        return true;
+    }
     case VK_TAB: {
         bool back = GetKeyState(VK_SHIFT) < 0;
         HWND next = GetNextDlgTabItem(handle_, focus == handle_ ? nullptr : focus, back);
@@ -895,9 +966,15 @@ bool TApplication::IsKeyMsg(MSG& msg) {
     WORD key = static_cast<WORD>(msg.wParam);
     if (form->IsShortCut(ShortCut(key, KeyboardShiftState()), control))
         return true;
+    if (msg.message == WM_SYSKEYDOWN) {
+        bool alnum = (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
+        return alnum && form->DialogChar(key);
+    }
+    bool arrow = key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+    if (arrow)
+        return dynamic_cast<TRadioButton*>(TWinControl::FindControl(msg.hwnd)) &&
+               form->DialogKey(key, msg.hwnd);
     if (key != VK_TAB && key != VK_RETURN && key != VK_ESCAPE)
-        return false;
-    if (msg.message == WM_SYSKEYDOWN)
         return false;
     if (TWinControl* target = TWinControl::FindControl(msg.hwnd)) {
         if (target->WantsKey(key))

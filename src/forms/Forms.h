@@ -156,8 +156,12 @@ public:
     // Whether a shortcut of the focused control's chain of popup menus or of
     // the main menu matched and ran.
     bool IsShortCut(TShortCut s, TControl* focused);
-    // Enter, Esc and Tab handling; true when the key was used.
+    // Enter, Esc, Tab and the arrows between radio buttons; true when the
+    // key was used.
     bool DialogKey(WORD key, HWND focus);
+    // Alt + the underlined letter of a button, check box or radio button
+    // caption ("&OK"): clicks, toggles or checks it.
+    bool DialogChar(WORD key);
 
     TNotifyEvent OnCreate;
     TNotifyEvent OnShow;

@@ -290,6 +290,18 @@ TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
                 ElementsAre("btnOkClick", "FormClose", "FormHide", "FormShow", "btnCancelClick",
                             "FormClose", "FormHide", "FormShow", "FormKeyDown F5 frmDemo"));
 
+    // Arrows move between radio buttons; Alt + an underlined letter clicks.
+    frm->KeyPreview = false;
+    ClearLog();
+    frm->rbOrg->SetFocus();
+    PressKey(frm->rbOrg->Handle(), VK_DOWN);
+    EXPECT_TRUE(frm->rbGen->Checked());
+    EXPECT_EQ(GetFocus(), frm->rbGen->Handle());
+    frm->btnOk->SetCaption("&OK");
+    PostMessageA(frm->rbGen->Handle(), WM_SYSKEYDOWN, 'O', 1 << 29);
+    Application->ProcessMessages();
+    EXPECT_THAT(frm->log, ElementsAre("rbOrgClick 2", "btnOkClick", "FormClose", "FormHide"));
+
     SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
     ASSERT_EQ(frm->wheel.size(), 1u);
     EXPECT_LT(static_cast<int>(frm->wheel[0]), 0);
