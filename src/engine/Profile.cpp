@@ -56,28 +56,26 @@ std::string FileName::GetExt() const {
     return d ? path_.substr(d) : std::string();
 }
 
-std::string FileName::GetName() const {
+// Backslash b and extension dot d around the name (d is one past the end when
+// there is no extension); false when the name between them is empty.
+bool FileName::NameSpan(size_t& b, size_t& d) const {
     if (path_.empty())
-        return {};
-    const size_t b = LastBackslash();
-    size_t d = ExtDot();
+        return false;
+    b = LastBackslash();
+    d = ExtDot();
     if (d == 0)
         d = path_.size() + 1;
-    if (d - b <= 1)
-        return {};
-    return path_.substr(b, d - b - 1);
+    return d - b > 1;
+}
+
+std::string FileName::GetName() const {
+    size_t b = 0, d = 0;
+    return NameSpan(b, d) ? path_.substr(b, d - b - 1) : std::string();
 }
 
 std::string FileName::GetPathNoExt() const {
-    if (path_.empty())
-        return {};
-    const size_t b = LastBackslash();
-    size_t d = ExtDot();
-    if (d == 0)
-        d = path_.size() + 1;
-    if (d - b <= 1)
-        return {};
-    return path_.substr(0, d - 1);
+    size_t b = 0, d = 0;
+    return NameSpan(b, d) ? path_.substr(0, d - 1) : std::string();
 }
 
 std::string FileName::GetDir() const {

@@ -55,6 +55,7 @@ private:
     // 1-based positions, 0 when absent.
     size_t LastBackslash() const;
     size_t ExtDot() const;
+    bool NameSpan(size_t& b, size_t& d) const;
     std::string path_;
 };
 
