@@ -2,10 +2,13 @@
 // tests.
 #pragma once
 
+#include "TestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bmptest {
@@ -51,6 +54,20 @@ inline bool ParseBmp(const std::string& b, Picture& pic) {
     if (b.size() < off + stride * h)
         return false;
     return FromBottomUp(reinterpret_cast<const std::uint8_t*>(b.data()) + off, w, h, pic);
+}
+
+inline std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    testsupport::ReadFileBytes(path, bytes);
+    return bytes;
+}
+
+// Width and height of a 24-bit bitmap file, (0, 0) when it is none.
+inline std::pair<int, int> BmpSize(const std::string& path) {
+    Picture pic;
+    if (!ParseBmp(ReadAll(path), pic))
+        return {0, 0};
+    return {pic.Width, pic.Height};
 }
 
 // Peak signal-to-noise ratio of two pictures of one size over all channels.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+using bmptest::ReadAll;
 using testsupport::MediaPath;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
@@ -32,12 +33,6 @@ std::string MakeStill(const TempDir& dir, const Bytes& frame, const std::string&
     const std::string path = dir / (name + ".dvf");
     EXPECT_TRUE(WriteDvStill(path, frame.data(), frame.size(), frame.size() == 144000 ? 12 : 10));
     return path;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::string bytes;
-    ReadFileBytes(path, bytes);
-    return bytes;
 }
 
 bool Exists(const std::string& path) {
@@ -286,10 +281,7 @@ TEST(DvFile, AFileWhoseLineByteIsNeither5Nor6IsReadAs12Sequences) {
     DV_FILE dv;
     ASSERT_TRUE(dv.ConvertToBmp(path, dir / "out.bmp", 0));
     EXPECT_EQ(dv.Info().Sequences, 12);
-    bmptest::Picture pic;
-    ASSERT_TRUE(bmptest::ParseBmp(ReadAll(dir / "out.bmp"), pic));
-    EXPECT_EQ(pic.Width, 768);
-    EXPECT_EQ(pic.Height, 576);
+    EXPECT_EQ(bmptest::BmpSize(dir / "out.bmp"), std::make_pair(768, 576));
 }
 
 TEST(DvFile, FailuresCarryTheirErrorAndWriteNoPicture) {
