@@ -29,8 +29,12 @@ constexpr std::size_t kSequenceBytes = 12000;
 constexpr std::size_t kBlockBytes = 80;
 constexpr int kBlocksPerSequence = 150;
 
-int HeightOf(bool pal) { return pal ? 576 : 480; }
-std::uint32_t FrameSizeOf(bool pal) { return pal ? DvFrameSize625 : DvFrameSize525; }
+int HeightOf(bool pal) {
+    return pal ? 576 : 480;
+}
+std::uint32_t FrameSizeOf(bool pal) {
+    return pal ? DvFrameSize625 : DvFrameSize525;
+}
 
 // Writes the header block of every sequence: ID, the DSF bit of the line
 // system (625 lines set) and the track application IDs of a consumer DV
@@ -110,8 +114,8 @@ DvStatus DvDecode(DvHandle h, const std::uint8_t* frame, std::uint32_t frameSize
     if (!h || !frame || !pixels || !byteSize || !params)
         return DvBadArgument;
     const int height = HeightOf(h->Pal);
-    if (frameSize != FrameSizeOf(h->Pal) || params->Width != DvWidth ||
-        params->Height != height || params->BitsPerPixel != 24)
+    if (frameSize != FrameSizeOf(h->Pal) || params->Width != DvWidth || params->Height != height ||
+        params->BitsPerPixel != 24)
         return DvBadArgument;
     const int sequences = h->Pal ? 12 : 10;
     if (!LooksLikeDvVideo(frame, sequences))
@@ -137,23 +141,24 @@ DvStatus DvDecode(DvHandle h, const std::uint8_t* frame, std::uint32_t frameSize
     if (avcodec_receive_frame(h->Context, h->Frame) < 0)
         return DvDecodeFailed;
 
+    // Only a picture of the opened line system in the DV sampling counts.
     const AVFrame* f = h->Frame;
-    YuvPlanes planes{f->data[0], f->data[1], f->data[2], f->linesize[0], f->linesize[1],
-                     f->linesize[2], 0, 0};
+    YuvPlanes planes{f->data[0],     f->data[1],     f->data[2], f->linesize[0],
+                     f->linesize[1], f->linesize[2], 0,          0};
+    bool usable = f->width == DvWidth && f->height == height;
     if (f->format == AV_PIX_FMT_YUV411P) {
         planes.ChromaShiftX = 2;
     } else if (f->format == AV_PIX_FMT_YUV420P) {
         planes.ChromaShiftX = 1;
         planes.ChromaShiftY = 1;
     } else {
-        return DvDecodeFailed;
+        usable = false;
     }
-    if (f->width != DvWidth || f->height != height) {
-        av_frame_unref(h->Frame);
-        return DvDecodeFailed;
-    }
-    YuvToBgr(planes, DvWidth, height, pixels);
+    if (usable)
+        YuvToBgr(planes, DvWidth, height, pixels);
     av_frame_unref(h->Frame);
+    if (!usable)
+        return DvDecodeFailed;
     ApplyCorrection(params->Correction, pixels, DvWidth, height);
     *byteSize = DvImageSize(DvWidth, height);
     return DvOk;

@@ -1,6 +1,5 @@
 #include "dv/DvPicture.h"
 
-
 namespace dv {
 
 namespace {
@@ -19,7 +18,9 @@ inline std::uint8_t Clamp16(int v) {
     return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
-inline int Luma(const std::uint8_t* p) { return (p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8; }
+inline int Luma(const std::uint8_t* p) {
+    return (p[0] * 29 + p[1] * 150 + p[2] * 77) >> 8;
+}
 
 std::uint8_t* TopRow(std::uint8_t* pic, int width, int height, int r) {
     return pic + static_cast<std::size_t>(height - 1 - r) * RowBytes(width);

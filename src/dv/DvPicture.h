@@ -11,7 +11,9 @@
 namespace dv {
 
 // Bytes of one bottom-up 24-bit row of the given width.
-inline std::size_t RowBytes(int width) { return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3); }
+inline std::size_t RowBytes(int width) {
+    return (static_cast<std::size_t>(width) * 3 + 3) & ~std::size_t(3);
+}
 
 // One planar YUV picture as the decoder gives it: full-size luma, chroma
 // planes reduced by 2^chromaShiftX across and 2^chromaShiftY down (4:1:1 is

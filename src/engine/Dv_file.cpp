@@ -156,11 +156,10 @@ void DV_FILE::Release() {
     std::vector<std::uint8_t>().swap(square_);
 }
 
-bool DV_FILE::ConvertToBmp(const std::string& dvPath, const std::string& bmpPath,
-                           int correction) {
+bool DV_FILE::ConvertToBmp(const std::string& dvPath, const std::string& bmpPath, int correction) {
     lastError_ = cvOk;
-    const bool ok = ReadStill(dvPath) && ParseSubcode() && Decode(bmpPath, correction) &&
-                    ResampleSquare();
+    const bool ok =
+        ReadStill(dvPath) && ParseSubcode() && Decode(bmpPath, correction) && ResampleSquare();
     Release();
     return ok;
 }
@@ -226,8 +225,8 @@ bool DV_FILE::ResampleSquare() {
     if (!Allocate(square_, imageSize + BmpHeaderSize))
         return Fail(cvNoMemory);
     MakeBmpHeader(square_.data(), outWidth, height, imageSize);
-    ResampleGroups(picture_.data() + BmpHeaderSize, static_cast<std::size_t>(width) * height, a,
-                   b, square_.data() + BmpHeaderSize);
+    ResampleGroups(picture_.data() + BmpHeaderSize, static_cast<std::size_t>(width) * height, a, b,
+                   square_.data() + BmpHeaderSize);
     CaptureFile f;
     if (!f.Create(destination_))
         return Fail(cvCantWrite);

@@ -16,8 +16,12 @@ constexpr std::size_t kSequence = 12000;
 constexpr int kBlocks = 150;
 
 // Frame block number of audio block n (0-8) and of video block v (0-134).
-constexpr int AudioBlock(int n) { return 6 + 16 * n; }
-constexpr int VideoBlock(int v) { return 7 + 16 * (v / 15) + v % 15; }
+constexpr int AudioBlock(int n) {
+    return 6 + 16 * n;
+}
+constexpr int VideoBlock(int v) {
+    return 7 + 16 * (v / 15) + v % 15;
+}
 
 void CopyBlock(std::uint8_t* seq, int block, const std::uint8_t* from) {
     std::memcpy(seq + block * kBlock, from, kBlock);
@@ -126,9 +130,13 @@ bool BuildDvFrame(StillCaptureData& ctx) {
     return true;
 }
 
-bool BuildDvFrame() { return StillCapture && BuildDvFrame(*StillCapture); }
+bool BuildDvFrame() {
+    return StillCapture && BuildDvFrame(*StillCapture);
+}
 
-CaptureFile::~CaptureFile() { Close(); }
+CaptureFile::~CaptureFile() {
+    Close();
+}
 
 bool CaptureFile::OpenRead(const std::string& path) {
     Close();
@@ -142,8 +150,8 @@ bool CaptureFile::OpenRead(const std::string& path) {
 
 bool CaptureFile::Create(const std::string& path) {
     Close();
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     handle_ = h;

@@ -30,12 +30,12 @@ struct StillCaptureData {
 
     StillCaptureData();
 
-    std::uint8_t DataFlags = 0;             // mode byte of the picture header; 0x40 = DV
-    std::vector<std::uint8_t> ImageBuffer;  // received payload, ImageBufferSize bytes
-    int FillCount = 0;                      // received length in bytes
+    std::uint8_t DataFlags = 0;              // mode byte of the picture header; 0x40 = DV
+    std::vector<std::uint8_t> ImageBuffer;   // received payload, ImageBufferSize bytes
+    int FillCount = 0;                       // received length in bytes
     std::vector<std::uint8_t> DvFrameBuffer; // rebuilt frame, 12,000 bytes a sequence
-    std::uint8_t TimecodePack[5] = {};      // DV time code pack of the deck position
-    int FrameSequences = 0;                 // DIF sequences BuildDvFrame rebuilt (10 or 12)
+    std::uint8_t TimecodePack[5] = {};       // DV time code pack of the deck position
+    int FrameSequences = 0;                  // DIF sequences BuildDvFrame rebuilt (10 or 12)
 };
 
 // The program-wide still-capture context; set by the capture's owner.

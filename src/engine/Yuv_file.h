@@ -24,8 +24,7 @@ constexpr std::uint32_t YuvMaxDimension = 0xFFFF;
 
 // Colour of the group's four pixels (luma y[0..3], shared Cr and Cb) in
 // 16.16 fixed point, stored as blue, green, red for each pixel in turn.
-void YuvGroupToBgr(const std::uint8_t y[4], std::uint8_t cr, std::uint8_t cb,
-                   std::uint8_t out[12]);
+void YuvGroupToBgr(const std::uint8_t y[4], std::uint8_t cr, std::uint8_t cb, std::uint8_t out[12]);
 
 class YUV_FILE {
 public:

@@ -56,8 +56,8 @@ Decoded DecodeFrame(const std::vector<std::uint8_t>& frame, bool pal, int correc
     DvParams params;
     params.Height = height;
     params.Correction = correction;
-    d.Status = DvDecode(h, frame.data(), static_cast<std::uint32_t>(frame.size()),
-                        d.Pixels.data(), &d.Size, &params);
+    d.Status = DvDecode(h, frame.data(), static_cast<std::uint32_t>(frame.size()), d.Pixels.data(),
+                        &d.Size, &params);
     DvClose(h);
     return d;
 }
@@ -91,8 +91,8 @@ TEST_P(RealFrame, DecodesCloseToFfmpeg) {
     bmptest::FromBottomUp(d.Pixels.data(), 720, height, ours);
     EXPECT_GE(bmptest::Psnr(ours, ref), 45.0);
     // Corners, the middle and a band of the colour bars, each 16 x 16.
-    const int regions[][2] = {{0, 0}, {704, 0}, {352, height / 2}, {0, height - 16},
-                              {704, height - 16}, {100, height / 3}};
+    const int regions[][2] = {{0, 0},           {704, 0},           {352, height / 2},
+                              {0, height - 16}, {704, height - 16}, {100, height / 3}};
     for (const auto& r : regions)
         EXPECT_LE(bmptest::RegionMeanDiff(ours, ref, r[0], r[1], 16, 16), 1.0)
             << r[0] << "," << r[1];
@@ -127,14 +127,13 @@ TEST_P(RealFrame, CorrectionsChangeOnlyTheSecondField) {
     EXPECT_LT(movementChanged * 4, fieldChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ffmpeg, RealFrame, ::testing::ValuesIn(kFrames),
-                         [](const auto& info) {
-                             std::string n = info.param.Name;
-                             for (char& ch : n)
-                                 if (ch == '-')
-                                     ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, RealFrame, ::testing::ValuesIn(kFrames), [](const auto& info) {
+    std::string n = info.param.Name;
+    for (char& ch : n)
+        if (ch == '-')
+            ch = '_';
+    return n;
+});
 
 TEST(DvDecode, RefusesWhatIsNoFrameOfItsKind) {
     auto ntsc = LoadFrame("dv-ntsc-43");
@@ -146,6 +145,12 @@ TEST(DvDecode, RefusesWhatIsNoFrameOfItsKind) {
     for (std::size_t i = 0; i < noise.size(); ++i)
         noise[i] = static_cast<std::uint8_t>(i * 7919 >> 3);
     EXPECT_EQ(DecodeFrame(noise, false).Status, DvNotDvData);
+
+    // The frame's own source pack calls it a 50 Mbit/s frame, twice as long:
+    // the decoder refuses it.
+    auto other = ntsc;
+    other[80 * 5 + 48 + 3] = static_cast<std::uint8_t>((other[80 * 5 + 48 + 3] & 0xE0) | 4);
+    EXPECT_EQ(DecodeFrame(other, false).Status, DvDecodeFailed);
 
     // A frame of the other line system has the other size.
     EXPECT_EQ(DecodeFrame(ntsc, true).Status, DvBadArgument);

@@ -59,12 +59,12 @@ class Still : public ::testing::TestWithParam<StillCase> {};
 } // namespace
 
 TEST(DvfHeader, IsTheFixedHeaderOfEachKind) {
-    const std::uint8_t sd5[32] = {'D', 'V', 'F', ' ', '1', '.', '0', '0', 'S', 'D', '5', 0,
-                                  0x00, 0x01, 0xD1, 0xC0, 0x00, 0x01, 0xD1, 0xA0, 0, 0, 0, 32,
-                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    const std::uint8_t sd6[32] = {'D', 'V', 'F', ' ', '1', '.', '0', '0', 'S', 'D', '6', 0,
-                                  0x00, 0x02, 0x2E, 0xE0, 0x00, 0x02, 0x2E, 0xC0, 0, 0, 0, 32,
-                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t sd5[32] = {'D', 'V',  'F',  ' ',  '1',  '.',  '0',  '0',  'S',  'D', '5',
+                                  0,   0x00, 0x01, 0xD1, 0xC0, 0x00, 0x01, 0xD1, 0xA0, 0,   0,
+                                  0,   32,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    const std::uint8_t sd6[32] = {'D', 'V',  'F',  ' ',  '1',  '.',  '0',  '0',  'S',  'D', '6',
+                                  0,   0x00, 0x02, 0x2E, 0xE0, 0x00, 0x02, 0x2E, 0xC0, 0,   0,
+                                  0,   32,   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::uint8_t h[32];
     MakeDvfHeader(10, h);
     EXPECT_EQ(0, std::memcmp(h, sd5, 32)); // 119,232 and 119,200
@@ -79,7 +79,8 @@ TEST(DvfWriter, StoresEachSequenceWithoutItsHeaderBlock) {
     const std::string file = ReadAll(path);
     ASSERT_EQ(file.size(), 143072u);
     for (int s = 0; s < 12; ++s)
-        EXPECT_EQ(0, std::memcmp(file.data() + 32 + s * 11920, frame.data() + s * 12000 + 80, 11920))
+        EXPECT_EQ(0,
+                  std::memcmp(file.data() + 32 + s * 11920, frame.data() + s * 12000 + 80, 11920))
             << s;
     EXPECT_FALSE(WriteDvStill(dir / "x.dvf", frame.data(), 120000, 12)); // frame too short
     EXPECT_FALSE(WriteDvStill(dir / "x.dvf", frame.data(), frame.size(), 11));
@@ -210,8 +211,8 @@ TEST(WideFlag, FollowsTheFirstSourceControlPack) {
         int K;
         std::uint8_t D, M;
         int Wide;
-    } cases[] = {{0, 2, 0, 1}, {1, 7, 1, 1}, {2, 2, 1, 1}, {3, 0, 0, 0}, {4, 7, 0, 0},
-                 {15, 2, 0, 1}, {1, 1, 1, 0}};
+    } cases[] = {{0, 2, 0, 1}, {1, 7, 1, 1},  {2, 2, 1, 1}, {3, 0, 0, 0},
+                 {4, 7, 0, 0}, {15, 2, 0, 1}, {1, 1, 1, 0}};
     for (const Case& c : cases) {
         Bytes frame(DV_FILE::FrameBufferSize, 0xFF);
         std::uint8_t* p = frame.data() + 403 + 5 * c.K;
@@ -262,12 +263,12 @@ TEST(Resample, AveragesTheRepeatedSamplesWithTheFractionDropped) {
     // 9 -> 8: output o covers repeated samples 9o..9o+8 of a stream where
     // each source sample comes 8 times.
     Bytes src(9 * 3, 0), dst(8 * 3, 0);
-    src[3 * 1] = 90;     // pixel 1, blue
+    src[3 * 1] = 90;      // pixel 1, blue
     src[3 * 8 + 2] = 100; // pixel 8, red
     ResampleGroups(src.data(), 9, 9, 8, dst.data());
-    EXPECT_EQ(dst[0], 10);           // (8*0 + 1*90) / 9
-    EXPECT_EQ(dst[3 * 1], 70);       // (7*90 + 2*0) / 9
-    EXPECT_EQ(dst[3 * 7 + 2], 88);   // (1*0 + 8*100) / 9 = 88.9
+    EXPECT_EQ(dst[0], 10);         // (8*0 + 1*90) / 9
+    EXPECT_EQ(dst[3 * 1], 70);     // (7*90 + 2*0) / 9
+    EXPECT_EQ(dst[3 * 7 + 2], 88); // (1*0 + 8*100) / 9 = 88.9
     EXPECT_EQ(dst[3 * 6 + 2], 0);
 }
 
@@ -333,7 +334,9 @@ const std::uint8_t* Block(const Bytes& frame, int seq, int k) {
     return frame.data() + seq * 12000 + k * kBlock;
 }
 
-int VideoBlock(int v) { return 7 + 16 * (v / 15) + v % 15; }
+int VideoBlock(int v) {
+    return 7 + 16 * (v / 15) + v % 15;
+}
 
 // Appends one block with its three ID bytes spoilt.
 void Put(Bytes& out, const std::uint8_t* block) {
@@ -344,7 +347,9 @@ void Put(Bytes& out, const std::uint8_t* block) {
     out[at + 2] ^= 0x3C;
 }
 
-void Gap(Bytes& out) { out.insert(out.end(), kBlock, 0xEE); }
+void Gap(Bytes& out) {
+    out.insert(out.end(), kBlock, 0xEE);
+}
 
 Bytes Received(const Bytes& frame, int mode) {
     const int seqs = static_cast<int>(frame.size() / 12000);
@@ -471,13 +476,11 @@ TEST_P(Rebuild, GivesTheFrameBackBlockByBlock) {
     EXPECT_EQ(dv.TimeCode(), frame.size() == 120000 ? "01:02:03:29" : "23:59:59:24");
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, Rebuild,
-                         ::testing::Values(RebuildCase{"dv-ntsc-43", 0x40},
-                                           RebuildCase{"dv-ntsc-43", 0x60},
-                                           RebuildCase{"dv-ntsc-43", 0x70},
-                                           RebuildCase{"dv-pal-169", 0x40},
-                                           RebuildCase{"dv-pal-169", 0x60},
-                                           RebuildCase{"dv-pal-169", 0x70}));
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, Rebuild,
+    ::testing::Values(RebuildCase{"dv-ntsc-43", 0x40}, RebuildCase{"dv-ntsc-43", 0x60},
+                      RebuildCase{"dv-ntsc-43", 0x70}, RebuildCase{"dv-pal-169", 0x40},
+                      RebuildCase{"dv-pal-169", 0x60}, RebuildCase{"dv-pal-169", 0x70}));
 
 TEST(Rebuild, RefusesUnknownModesAndShortData) {
     const Bytes frame = LoadFrame("dv-ntsc-43");

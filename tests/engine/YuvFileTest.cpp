@@ -121,8 +121,8 @@ TEST(YuvFile, MatchesFfmpegWithinOne) {
 
 TEST(YuvFile, A720By240CaptureGivesA720By240Bitmap) {
     TempDir dir;
-    ASSERT_TRUE(WriteFileBytes(dir / "c.yuv", YuvFile(720 * 240 * 3 / 2, 720, 240,
-                                                       Groups(720, 240, 100, 128, 128))));
+    ASSERT_TRUE(WriteFileBytes(
+        dir / "c.yuv", YuvFile(720 * 240 * 3 / 2, 720, 240, Groups(720, 240, 100, 128, 128))));
     YUV_FILE yuv;
     ASSERT_TRUE(yuv.ConvertToBmp(dir / "c.yuv", dir / "c.bmp"));
     EXPECT_EQ(bmptest::BmpSize(dir / "c.bmp"), std::make_pair(720, 240));
@@ -130,8 +130,8 @@ TEST(YuvFile, A720By240CaptureGivesA720By240Bitmap) {
 
 TEST(YuvFile, DataBeyondThePictureIsAllowedAndTheBufferIsReplaced) {
     TempDir dir;
-    ASSERT_TRUE(WriteFileBytes(dir / "big.yuv",
-                               YuvFile(100, 4, 2, Groups(4, 2, 50, 128, 128) + std::string(88, 'x'))));
+    ASSERT_TRUE(WriteFileBytes(
+        dir / "big.yuv", YuvFile(100, 4, 2, Groups(4, 2, 50, 128, 128) + std::string(88, 'x'))));
     ASSERT_TRUE(WriteFileBytes(dir / "small.yuv", YuvFile(6, 4, 1, Groups(4, 1, 60, 128, 128))));
     YUV_FILE yuv;
     ASSERT_TRUE(yuv.ConvertToBmp(dir / "big.yuv", dir / "o.bmp"));
