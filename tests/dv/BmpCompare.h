@@ -70,6 +70,12 @@ inline std::pair<int, int> BmpSize(const std::string& path) {
     return {pic.Width, pic.Height};
 }
 
+// A media file name as a test case name ('-' is not allowed there).
+inline std::string CaseName(std::string name) {
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
 // Peak signal-to-noise ratio of two pictures of one size over all channels.
 inline double Psnr(const Picture& a, const Picture& b) {
     double sum = 0;

@@ -127,13 +127,8 @@ TEST_P(RealFrame, CorrectionsChangeOnlyTheSecondField) {
     EXPECT_LT(movementChanged * 4, fieldChanged);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ffmpeg, RealFrame, ::testing::ValuesIn(kFrames), [](const auto& info) {
-    std::string n = info.param.Name;
-    for (char& ch : n)
-        if (ch == '-')
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, RealFrame, ::testing::ValuesIn(kFrames),
+                         [](const auto& info) { return bmptest::CaseName(info.param.Name); });
 
 TEST(DvDecode, RefusesWhatIsNoFrameOfItsKind) {
     auto ntsc = LoadFrame("dv-ntsc-43");

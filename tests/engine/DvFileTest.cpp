@@ -133,13 +133,8 @@ TEST_P(Still, CorrectionsGiveThePictureOfTheSameSize) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ffmpeg, Still, ::testing::ValuesIn(kStills), [](const auto& info) {
-    std::string n = info.param.Name;
-    for (char& ch : n)
-        if (ch == '-')
-            ch = '_';
-    return n;
-});
+INSTANTIATE_TEST_SUITE_P(Ffmpeg, Still, ::testing::ValuesIn(kStills),
+                         [](const auto& info) { return bmptest::CaseName(info.param.Name); });
 
 namespace {
 
