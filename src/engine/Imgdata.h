@@ -17,7 +17,7 @@ enum ConvertError : int {
     cvBadHeader = 2,    // no DVF/YUV0 header, or its sizes or dimensions are out of range
     cvShortFile = 3,    // the source holds less data than its header announces
     cvNoMemory = 4,     // a buffer could not be allocated
-    cvDecodeFailed = 5, // the DV decoder refused the frame
+    cvDecodeFailed = 5, // the frame is no DV frame, or the DV decoder refused it
     cvBadPicture = 6,   // the picture can't be made (wrong width, data too small)
     cvCantWrite = 7,    // the destination bitmap can't be created or written
 };
