@@ -127,6 +127,11 @@ void CComm::AbortPending() {
         CancelIoEx(handle_, nullptr);
 }
 
+bool CComm::Failed() {
+    lastError_ = static_cast<int>(GetLastError());
+    return false;
+}
+
 void CComm::CancelAndWait(OVERLAPPED& ov) {
     DWORD n = 0;
     CancelIoEx(handle_, &ov);
@@ -137,8 +142,9 @@ bool CComm::SetupLink(BYTE parity, int readConstant) {
     if (!handle_)
         return false;
     AbortPending();
+    dcb_.DCBlength = sizeof dcb_;
     if (!GetCommState(handle_, &dcb_))
-        return false;
+        return Failed();
     dcb_.BaudRate = 9600;
     dcb_.fBinary = TRUE;
     dcb_.fParity = FALSE;
@@ -156,11 +162,14 @@ bool CComm::SetupLink(BYTE parity, int readConstant) {
     dcb_.ByteSize = 8;
     dcb_.Parity = parity;
     dcb_.StopBits = ONESTOPBIT;
-    if (!SetCommState(handle_, &dcb_))
-        return false;
-    if (!SetTimeouts(readConstant))
-        return false;
-    return SetupComm(handle_, InQueue, OutQueue) != FALSE;
+    // Flow control is off, but the system refuses equal XON and XOFF
+    // characters, which a port left in raw mode may report.
+    dcb_.XonChar = 0x11;
+    dcb_.XoffChar = 0x13;
+    if (!SetCommState(handle_, &dcb_) || !SetTimeouts(readConstant) ||
+        !SetupComm(handle_, InQueue, OutQueue))
+        return Failed();
+    return true;
 }
 
 bool CComm::SetupControlLink() { return SetupLink(ODDPARITY, ControlReadConstant); }
@@ -168,10 +177,13 @@ bool CComm::SetupControlLink() { return SetupLink(ODDPARITY, ControlReadConstant
 bool CComm::SetupTransferLink() { return SetupLink(NOPARITY, TransferReadConstant); }
 
 bool CComm::SetBaudRate(int rate) {
-    if (!handle_ || !GetCommState(handle_, &dcb_))
+    if (!handle_)
         return false;
+    dcb_.DCBlength = sizeof dcb_;
+    if (!GetCommState(handle_, &dcb_))
+        return Failed();
     dcb_.BaudRate = static_cast<DWORD>(rate);
-    return SetCommState(handle_, &dcb_) != FALSE;
+    return SetCommState(handle_, &dcb_) ? true : Failed();
 }
 
 bool CComm::SetTimeouts(int readConstant) {
@@ -180,13 +192,13 @@ bool CComm::SetTimeouts(int readConstant) {
     AbortPending();
     COMMTIMEOUTS t;
     if (!GetCommTimeouts(handle_, &t))
-        return false;
+        return Failed();
     t.ReadTotalTimeoutMultiplier = MsPerByte;
     t.ReadTotalTimeoutConstant = static_cast<DWORD>(readConstant);
     t.WriteTotalTimeoutMultiplier = MsPerByte;
     t.WriteTotalTimeoutConstant = WriteConstant;
     if (!SetCommTimeouts(handle_, &t))
-        return false;
+        return Failed();
     readConstant_ = readConstant;
     return true;
 }

@@ -76,6 +76,8 @@ protected:
     // Ends an overlapped operation on ov that did not finish in time: cancels
     // it and waits for the system to let go of the record.
     void CancelAndWait(OVERLAPPED& ov);
+    // Keeps the platform's error of a failed call; returns false.
+    bool Failed();
 
     int portNumber_ = 0;
     DCB dcb_{};

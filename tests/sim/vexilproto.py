@@ -124,6 +124,8 @@ def parse_packet(packet):
         header.append(b)
     pos += 2
     payload = dle_undouble(packet[pos:n - 4])
+    if len(payload) != (1920 if header[7] & 0x40 else 2048):
+        return None
     fields = {
         "block": int.from_bytes(header[0:2], "big"),
         "total": int.from_bytes(header[3:7], "big"),

@@ -15,6 +15,8 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
     add ID PROFILE [key=value ...] profiles: deck_a deck_b deck capture
     set ID key=value ...           change a device (see Device.configure)
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
+                                   (KIND: see FAULTS, or st=XX for that status)
+    send HEX                       bytes out on the line as they stand
     picture ID yuv W H | dv LAYOUT LINES
     log                            "T rx|tx HEX" per frame, T in ms
     clearlog
@@ -27,6 +29,7 @@ import array
 import fcntl
 import heapq
 import os
+import re
 import pty
 import select
 import socket
@@ -39,6 +42,9 @@ import tty
 
 from vexilproto import (DLE, SYN, SPTP_ACKED, RATE_PARAMS, Picture, control_reply,
                         control_frame_ok, sptp_frame_length, sptp_frame_ok, sptp_ack)
+
+EXTPROC = 0o200000
+TIOCPKT_IOCTL = 0x40
 
 # Deck modes and the raw mode each reports in the status block.
 RAW_MODE = {1: 1, 2: 2, 3: 3, 5: 5, 6: 6, 7: 7, 22: 6, 23: 7, 38: 6, 39: 7}
@@ -290,7 +296,14 @@ class Simulator:
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         tty.setraw(self.master)
+        # Packet mode with external processing: every change of the line
+        # settings that the host makes is announced on the master.
+        attrs = termios.tcgetattr(self.slave)
+        attrs[3] |= EXTPROC
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         os.set_blocking(self.master, False)
+        self.settings_changes = 0
         self.slave_name = os.ttyname(self.slave)
         self.timers = []
         self.reset()
@@ -357,6 +370,33 @@ class Simulator:
                 self.log.append((self.ms(), "rx", frame))
                 self.sptp(frame)
 
+    def drain(self):
+        """Takes in what the host has written so far (packet mode: a status
+        byte first, 0 before data)."""
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except (BlockingIOError, OSError):
+                return
+            if not data:
+                return
+            if data[0] == 0:
+                self.feed(data[1:])
+            elif data[0] & TIOCPKT_IOCTL:
+                self.settings_changed()
+
+    def settings_changed(self):
+        """A pty drops PARENB from every setting, and the kernel then refuses
+        a request for odd parity whose control flags end up as they were.
+        Wine's line set-up always clears HUPCL, so a HUPCL set here makes the
+        host's next request a change again (the simulator keeps the slave
+        open, so the flag never hangs the line up)."""
+        self.settings_changes += 1
+        attrs = termios.tcgetattr(self.slave)
+        if not attrs[2] & termios.HUPCL:
+            attrs[2] |= termios.HUPCL
+            termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+
     def faulty(self, reply, fault):
         if fault == "silence":
             return None
@@ -390,6 +430,8 @@ class Simulator:
             status, data = 0x05, b""
         elif fault == "executing":
             status = 0x43
+        elif fault and fault.startswith("st="):
+            status = int(fault[3:], 16)
         reply = self.faulty(control_reply(dev_id, status, data), fault)
         if reply is not None:
             self.send(reply)
@@ -480,9 +522,13 @@ class Simulator:
                     ospeed = int(name[1:])
         bits = {termios.CS5: 5, termios.CS6: 6, termios.CS7: 7, termios.CS8: 8}[
             cflag & termios.CSIZE]
+        # A pty clears PARENB (and forces CS8) on every change; the odd bit
+        # that the host set with it stays and tells its choice.
         parity = "none"
-        if cflag & termios.PARENB:
-            parity = "odd" if cflag & termios.PARODD else "even"
+        if cflag & termios.PARODD:
+            parity = "odd"
+        elif cflag & termios.PARENB:
+            parity = "even"
         stop = 2 if cflag & termios.CSTOPB else 1
         flow = "rtscts" if cflag & termios.CRTSCTS else "none"
         xon = "on" if iflag & (termios.IXON | termios.IXOFF) else "off"
@@ -512,7 +558,7 @@ class Simulator:
                 return ["ok"]
             if cmd == "fault":
                 dev = self.need(args[0])
-                if args[1] not in FAULTS:
+                if args[1] not in FAULTS and not re.fullmatch(r"st=[0-9a-fA-F]{2}", args[1]):
                     return ["err unknown fault " + args[1]]
                 dev.faults += [args[1]] * (int(args[2]) if len(args) > 2 else 1)
                 return ["ok"]
@@ -524,7 +570,11 @@ class Simulator:
                     dev.picture = Picture.dv(int(args[2], 16), int(args[3]))
                 return ["ok", "packets=%d" % dev.picture.count]
             if cmd == "log":
+                self.drain()
                 return ["ok"] + ["%d %s %s" % (t, d, b.hex()) for t, d, b in self.log]
+            if cmd == "send":
+                self.send(bytes.fromhex("".join(args)))
+                return ["ok"]
             if cmd == "clearlog":
                 self.log = []
                 return ["ok"]
@@ -555,12 +605,7 @@ def serve(sim, listener, stop):
         ready, _, _ = select.select(fds, [], [], sim.timeout())
         for fd in ready:
             if fd == sim.master:
-                try:
-                    data = os.read(sim.master, 65536)
-                except (BlockingIOError, OSError):
-                    data = b""
-                if data:
-                    sim.feed(data)
+                sim.drain()
             elif fd is listener:
                 conn, _ = listener.accept()
                 clients[conn] = bytearray()
