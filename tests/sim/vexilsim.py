@@ -303,10 +303,17 @@ class Simulator:
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         os.set_blocking(self.master, False)
-        self.settings_changes = 0
         self.slave_name = os.ttyname(self.slave)
         self.timers = []
         self.reset()
+
+    def hold_terminal(self):
+        """Makes the slave the controlling terminal of a session of our own.
+        Otherwise the first session leader without one that opens it (Wine's
+        server does) takes it, and gets a hang-up when the simulator ends."""
+        code = "import os, sys; os.open(sys.argv[1], os.O_RDWR); sys.stdin.read()"
+        return subprocess.Popen([sys.executable, "-c", code, self.slave_name],
+                                stdin=subprocess.PIPE, start_new_session=True)
 
     def clock(self):
         return time.monotonic()
@@ -391,7 +398,6 @@ class Simulator:
         Wine's line set-up always clears HUPCL, so a HUPCL set here makes the
         host's next request a change again (the simulator keeps the slave
         open, so the flag never hangs the line up)."""
-        self.settings_changes += 1
         attrs = termios.tcgetattr(self.slave)
         if not attrs[2] & termios.HUPCL:
             attrs[2] |= termios.HUPCL
@@ -537,6 +543,11 @@ class Simulator:
 
     # -- control requests ----------------------------------------------------------
     def request(self, line):
+        # The test's requests come between its port operations: from here on
+        # the host's next odd-parity request is a change again, whatever the
+        # notifications have told so far.
+        self.drain()
+        self.settings_changed()
         words = line.split()
         if not words:
             return ["err empty request"]
@@ -654,6 +665,7 @@ def main():
     command = opts.command[1:] if opts.command[:1] == ["--"] else opts.command
 
     sim = Simulator()
+    keeper = sim.hold_terminal()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", opts.control_port))
@@ -673,6 +685,8 @@ def main():
         return 130
     finally:
         link.restore()
+        keeper.stdin.close()
+        keeper.wait()
 
 
 if __name__ == "__main__":
