@@ -18,6 +18,7 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    (KIND: see FAULTS, or st=XX for that status)
     send HEX                       bytes out on the line as they stand
     picture ID yuv W H | dv LAYOUT LINES
+    packet ID K                    the bytes of packet K of ID's picture
     log                            "T rx|tx HEX" per frame, T in ms
     clearlog
     line                           speed, data bits, parity, stop bits
@@ -580,6 +581,9 @@ class Simulator:
                 else:
                     dev.picture = Picture.dv(int(args[2], 16), int(args[3]))
                 return ["ok", "packets=%d" % dev.picture.count]
+            if cmd == "packet":
+                dev = self.need(args[0])
+                return ["ok", dev.picture.packet(dev.id, int(args[1])).hex()]
             if cmd == "log":
                 self.drain()
                 return ["ok"] + ["%d %s %s" % (t, d, b.hex()) for t, d, b in self.log]
