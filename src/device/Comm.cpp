@@ -172,9 +172,13 @@ bool CComm::SetupLink(BYTE parity, int readConstant) {
     return true;
 }
 
-bool CComm::SetupControlLink() { return SetupLink(ODDPARITY, ControlReadConstant); }
+bool CComm::SetupControlLink() {
+    return SetupLink(ODDPARITY, ControlReadConstant);
+}
 
-bool CComm::SetupTransferLink() { return SetupLink(NOPARITY, TransferReadConstant); }
+bool CComm::SetupTransferLink() {
+    return SetupLink(NOPARITY, TransferReadConstant);
+}
 
 bool CComm::SetBaudRate(int rate) {
     if (!handle_)

@@ -25,7 +25,9 @@ const uint8_t CaptureCommandTable[CaptureCommandCount][CommandBytes] = {
 CVexilIO* g_VexilIO = nullptr;
 volatile LONG LinkBusyFlag = 0;
 
-bool TryClaimLink() { return InterlockedCompareExchange(&LinkBusyFlag, 1, 0) == 0; }
+bool TryClaimLink() {
+    return InterlockedCompareExchange(&LinkBusyFlag, 1, 0) == 0;
+}
 
 bool ClaimLink(DWORD waitMs) {
     const DWORD start = GetTickCount();
@@ -37,7 +39,9 @@ bool ClaimLink(DWORD waitMs) {
     return true;
 }
 
-void ReleaseLink() { InterlockedExchange(&LinkBusyFlag, 0); }
+void ReleaseLink() {
+    InterlockedExchange(&LinkBusyFlag, 0);
+}
 
 uint8_t VexilChecksum(const uint8_t* bytes, int count) {
     unsigned sum = 0;
@@ -46,7 +50,9 @@ uint8_t VexilChecksum(const uint8_t* bytes, int count) {
     return static_cast<uint8_t>((0u - sum) & 0x7F);
 }
 
-CVexilIO::CVexilIO() { linkLock_ = CreateMutexA(nullptr, FALSE, nullptr); }
+CVexilIO::CVexilIO() {
+    linkLock_ = CreateMutexA(nullptr, FALSE, nullptr);
+}
 
 CVexilIO::~CVexilIO() {
     if (linkLock_)
@@ -58,13 +64,23 @@ CVexilIO::ThreadState& CVexilIO::State() {
     return states_[GetCurrentThreadId()];
 }
 
-const uint8_t* CVexilIO::Frame() { return State().frame; }
-const uint8_t* CVexilIO::Reply() { return State().reply; }
-int CVexilIO::Result() { return State().result; }
+const uint8_t* CVexilIO::Frame() {
+    return State().frame;
+}
+const uint8_t* CVexilIO::Reply() {
+    return State().reply;
+}
+int CVexilIO::Result() {
+    return State().result;
+}
 
-bool CVexilIO::LockLink(DWORD waitMs) { return WaitHandlePumping(linkLock_, waitMs); }
+bool CVexilIO::LockLink(DWORD waitMs) {
+    return WaitHandlePumping(linkLock_, waitMs);
+}
 
-void CVexilIO::UnlockLink() { ReleaseMutex(linkLock_); }
+void CVexilIO::UnlockLink() {
+    ReleaseMutex(linkLock_);
+}
 
 void CVexilIO::SetCommand(int id, const uint8_t* row) {
     ThreadState& s = State();

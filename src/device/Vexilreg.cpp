@@ -13,8 +13,8 @@ bool CVexilReg::WriteDWord(const std::string& section, const std::string& name, 
         return false;
     const DWORD v = static_cast<DWORD>(value);
     size_ = sizeof v;
-    result_ = RegSetValueExA(key_, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v),
-                             size_);
+    result_ =
+        RegSetValueExA(key_, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), size_);
     RegCloseKey(key_);
     key_ = nullptr;
     return result_ == ERROR_SUCCESS;
@@ -27,8 +27,8 @@ bool CVexilReg::ReadDWord(const std::string& section, const std::string& name, i
         return false;
     DWORD v = 0;
     size_ = sizeof v;
-    result_ = RegQueryValueExA(key_, name.c_str(), nullptr, &type_, reinterpret_cast<BYTE*>(&v),
-                               &size_);
+    result_ =
+        RegQueryValueExA(key_, name.c_str(), nullptr, &type_, reinterpret_cast<BYTE*>(&v), &size_);
     RegCloseKey(key_);
     key_ = nullptr;
     // Only a DWORD is a number; anything else counts as missing.

@@ -63,7 +63,9 @@ bool VexilSys::QueryCategory(DeviceRecord& record) {
     return Query(record.ID, drCategory, record.category);
 }
 
-bool VexilSys::QueryModel(DeviceRecord& record) { return Query(record.ID, drModel, record.model); }
+bool VexilSys::QueryModel(DeviceRecord& record) {
+    return Query(record.ID, drModel, record.model);
+}
 
 bool VexilSys::CopyName(const uint8_t* data, char* out) {
     for (int i = 0; i < 6; ++i) {
@@ -121,7 +123,9 @@ bool VexilSys::IsCaptureCapable(const DeviceRecord& r) {
     return r.category[0] == CategoryCapture || AnySubCategory(r, 22);
 }
 
-bool VexilSys::HasSubCategory14(const DeviceRecord& r) { return AnySubCategory(r, 14); }
+bool VexilSys::HasSubCategory14(const DeviceRecord& r) {
+    return AnySubCategory(r, 14);
+}
 
 static bool ModelStarts(const DeviceRecord& r, int count, const uint8_t* start) {
     return std::memcmp(r.model, start, count) == 0;

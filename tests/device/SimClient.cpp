@@ -99,8 +99,7 @@ std::vector<std::string> SimClient::Request(const std::string& line) {
 
 std::vector<std::string> SimClient::Do(const std::string& line) {
     auto answer = Request(line);
-    EXPECT_TRUE(answer.empty() || answer[0].rfind("err", 0) != 0)
-        << line << ": " << answer[0];
+    EXPECT_TRUE(answer.empty() || answer[0].rfind("err", 0) != 0) << line << ": " << answer[0];
     return answer;
 }
 

@@ -10,7 +10,9 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Hex(const std::string& text);
 std::string ToHex(const uint8_t* bytes, size_t count);
-inline std::string ToHex(const Bytes& b) { return ToHex(b.data(), b.size()); }
+inline std::string ToHex(const Bytes& b) {
+    return ToHex(b.data(), b.size());
+}
 
 class SimClient {
 public:

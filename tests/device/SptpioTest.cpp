@@ -19,7 +19,8 @@ protected:
     }
     // Reads one packet and compares it with what the device sent.
     void ExpectPacket(int id, int k) {
-        const Bytes want = Hex(sim.Do("packet " + std::to_string(id) + " " + std::to_string(k)).at(0));
+        const Bytes want =
+            Hex(sim.Do("packet " + std::to_string(id) + " " + std::to_string(k)).at(0));
         Bytes got(want.size());
         ASSERT_TRUE(link.ReadExact(got.data(), static_cast<int>(got.size())));
         EXPECT_EQ(ToHex(got), ToHex(want));
@@ -32,9 +33,9 @@ TEST(PictureTransferRate, FourRatesAndTheRest) {
     const struct {
         int stored, row, baud, poll;
     } cases[] = {
-        {9600, 0, 9600, 100},     {19200, 1, 19200, 100}, {38400, 2, 38400, 50},
-        {115200, 5, 115200, 10},  {57600, 2, 38400, 50},  {0, 2, 38400, 50},
-        {-1, 2, 38400, 50},       {115201, 2, 38400, 50},
+        {9600, 0, 9600, 100},    {19200, 1, 19200, 100}, {38400, 2, 38400, 50},
+        {115200, 5, 115200, 10}, {57600, 2, 38400, 50},  {0, 2, 38400, 50},
+        {-1, 2, 38400, 50},      {115201, 2, 38400, 50},
     };
     for (const auto& c : cases) {
         const TransferRate r = TransferRateFor(c.stored);

@@ -118,7 +118,7 @@ TEST_F(CommandLink, ResultCodesOfDeviceFaults) {
         const char* fault;
         int result;
     } cases[] = {
-        {"silence", rcNoReply}, {"short", rcNoReply},         {"badheader", rcBadHeader},
+        {"silence", rcNoReply},   {"short", rcNoReply},      {"badheader", rcBadHeader},
         {"garbage", rcBadHeader}, {"badsum", rcBadChecksum}, {"refused", rcOk},
     };
     for (const auto& c : cases) {
@@ -170,9 +170,9 @@ TEST_F(CommandLink, RetryRulesByStatus) {
         bool accepted;
         size_t frames;
     } cases[] = {
-        {"st=03", 1, true, 1},  {"st=43", 1, true, 1},  {"st=02", 1, true, 1},
-        {"st=04", 1, true, 1},  {"st=01", 1, false, 1}, {"st=41", 1, false, 1},
-        {"st=05", 5, false, 5}, {"st=00", 5, false, 5}, {"st=07", 2, true, 3},
+        {"st=03", 1, true, 1},    {"st=43", 1, true, 1},   {"st=02", 1, true, 1},
+        {"st=04", 1, true, 1},    {"st=01", 1, false, 1},  {"st=41", 1, false, 1},
+        {"st=05", 5, false, 5},   {"st=00", 5, false, 5},  {"st=07", 2, true, 3},
         {"silence", 5, false, 5}, {"silence", 2, true, 3}, {"badheader", 1, false, 1},
         {"badsum", 1, false, 1},
     };
@@ -197,8 +197,8 @@ TEST_F(CommandLink, OneExchangeAtATimeAcrossThreads) {
     auto worker = [&](int id, int row) {
         for (int i = 0; i < 40; ++i) {
             link.SetCommand(id, DeckCommandTable[row]);
-            if (link.Transact() != rcOk || link.ReplyByte(2) != id ||
-                link.Frame()[2] != id || link.Frame()[3] != DeckCommandTable[row][0])
+            if (link.Transact() != rcOk || link.ReplyByte(2) != id || link.Frame()[2] != id ||
+                link.Frame()[3] != DeckCommandTable[row][0])
                 ++wrong;
         }
     };
@@ -225,8 +225,8 @@ TEST_F(CommandLink, OneExchangeAtATimeAcrossThreads) {
 // worker that sends it a message while holding the link cannot deadlock.
 TEST_F(CommandLink, WaitingForTheLinkServesMessages) {
     sim.Do("add 6 deck_a");
-    HWND wnd = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                               nullptr);
+    HWND wnd =
+        CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(wnd, nullptr);
     std::atomic<bool> held{false};
     std::atomic<bool> delivered{false};

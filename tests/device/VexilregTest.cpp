@@ -26,8 +26,8 @@ protected:
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
             return false;
         DWORD size = sizeof value;
-        const LONG r = RegQueryValueExA(key, name, nullptr, &type,
-                                        reinterpret_cast<BYTE*>(&value), &size);
+        const LONG r =
+            RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
         RegCloseKey(key);
         return r == ERROR_SUCCESS;
     }
@@ -108,7 +108,7 @@ TEST_F(LinkSettings, FallbackToTheSettingsFile) {
         int reg; // 0: no registry value
         int rate;
     } rates[] = {
-        {"19200", 0, 19200}, {"57600", 0, 38400}, {"abc", 0, 115200},
+        {"19200", 0, 19200},   {"57600", 0, 38400},  {"abc", 0, 115200},
         {"57600", 9600, 9600}, {"9600", 300, 38400}, {"", 115200, 115200},
     };
     for (const auto& r : rates) {

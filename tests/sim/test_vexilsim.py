@@ -242,6 +242,52 @@ class SimulatorTest(unittest.TestCase):
                          "speed=9600 bits=8 parity=odd stop=1 flow=none xonxoff=off")
 
 
+class DeckModelTest(unittest.TestCase):
+    """The deck's tape position under a clock the test moves."""
+
+    def setUp(self):
+        self.now = 100.0
+        self.dev = vexilsim.Device(6, "deck_a", lambda: self.now)
+
+    def status(self):
+        return self.dev.answer(h("084e20 00000000"))
+
+    def test_timecode_runs_with_the_mode(self):
+        self.dev.configure("frames", "300")
+        cases = [("084375", 1.0, 330), ("08436d", 5.0, 330), ("084320", 2.0, 360),
+                 ("084325", 1.0, 60), ("084365", 1.0, 30)]
+        for cmd, seconds, frames in cases:
+            with self.subTest(cmd=cmd):
+                self.dev.answer(h(cmd + "00000000"))
+                self.now += seconds
+                self.assertEqual(self.dev.frames(), frames)
+
+    def test_rewind_stops_at_the_start_of_the_tape(self):
+        self.dev.configure("frames", "100")
+        self.dev.answer(h("084465 00000000"))
+        self.now += 10
+        status, block = self.status()
+        self.assertEqual((status, block[0], self.dev.frames()), (0x03, 1, 0))
+
+    def test_photo_scene_search(self):
+        self.dev.configure("scenes", "300,900")
+        self.assertEqual(self.dev.answer(h("485175 00000000")), (0x03, b""))
+        self.assertEqual(self.dev.answer(h("485220 00000000"))[1], b"\x00")
+        self.now += 2  # search runs at 10x: 600 frames
+        self.assertEqual(self.dev.answer(h("485220 00000000"))[1], b"\x02")
+        self.assertEqual((self.dev.mode, self.dev.frames()), (5, 300))
+        self.dev.answer(h("485175 00000000"))
+        self.now += 3
+        self.assertEqual(self.dev.answer(h("485220 00000000"))[1], b"\x02")
+        self.dev.answer(h("485175 00000000"))
+        self.assertEqual(self.dev.answer(h("485220 00000000"))[1], b"\x04")
+
+    def test_powered_off_deck_refuses_transport(self):
+        self.dev.configure("power", "0")
+        self.assertEqual(self.dev.answer(h("084375 00000000")), (0x01, b""))
+        self.assertEqual(self.dev.answer(h("7c4e20 00000000")), (0x03, b"\x00"))
+
+
 class ComLinkTest(unittest.TestCase):
     def test_link_is_put_back(self):
         with tempfile.TemporaryDirectory() as prefix:
