@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+// Waits for the handles or for a message to the calling thread, also one
+// that was already in the queue before the wait began.
+static DWORD WaitOrMessage(DWORD count, const HANDLE* handles, DWORD ms) {
+    return MsgWaitForMultipleObjectsEx(count, handles, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 void ProcessPendingMessages() {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -20,7 +26,7 @@ bool WaitHandlePumping(HANDLE handle, DWORD ms) {
     for (;;) {
         const DWORD passed = GetTickCount() - start;
         const DWORD left = passed >= ms ? 0 : ms - passed;
-        const DWORD r = MsgWaitForMultipleObjects(1, &handle, FALSE, left, QS_ALLINPUT);
+        const DWORD r = WaitOrMessage(1, &handle, left);
         if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED_0)
             return true;
         if (r != WAIT_OBJECT_0 + 1)
@@ -38,7 +44,7 @@ void WaitPumping(DWORD ms) {
         const DWORD passed = GetTickCount() - start;
         if (passed >= ms)
             return;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, ms - passed, QS_ALLINPUT);
+        WaitOrMessage(0, nullptr, ms - passed);
     }
 }
 
@@ -290,8 +296,7 @@ bool CComm::ReadExact(void* buffer, int count) {
             }
             // Sleep until the read ends or a message comes, then look again.
             const DWORD left = ReadLimit + 1 - passed;
-            if (MsgWaitForMultipleObjects(1, &readEvent_, FALSE, left, QS_ALLINPUT) ==
-                WAIT_OBJECT_0 + 1)
+            if (WaitOrMessage(1, &readEvent_, left) == WAIT_OBJECT_0 + 1)
                 ProcessPendingMessages();
         }
     }
@@ -328,8 +333,7 @@ int CComm::ReadAvailable(void* buffer, int capacity) {
             if (ok || GetLastError() != ERROR_IO_INCOMPLETE)
                 break;
             // The read timeouts end the read; wait for it, serving messages.
-            if (MsgWaitForMultipleObjects(1, &readEvent_, FALSE, INFINITE, QS_ALLINPUT) ==
-                WAIT_OBJECT_0 + 1)
+            if (WaitOrMessage(1, &readEvent_, INFINITE) == WAIT_OBJECT_0 + 1)
                 ProcessPendingMessages();
         }
     }

@@ -27,8 +27,10 @@ TEST_F(Comm, CloseTwiceIsHarmlessAndReopenWorks) {
 }
 
 TEST_F(Comm, OpeningAnAbsentPortFailsWithItsError) {
+    char target[MAX_PATH];
+    if (QueryDosDeviceA("COM8", target, sizeof target))
+        GTEST_SKIP() << "COM8 is linked to " << target;
     CComm other;
-    // COM8 is never linked by the device tests.
     EXPECT_FALSE(other.Open(8));
     EXPECT_NE(other.LastError(), 0);
     EXPECT_EQ(other.PortNumber(), 0);
@@ -40,7 +42,7 @@ TEST_F(Comm, LineSettingsOfBothLinksAndTheRateChange) {
     ASSERT_TRUE(link.SetupTransferLink());
     EXPECT_EQ(sim.Line(), "speed=9600 bits=8 parity=none stop=1 flow=none xonxoff=off");
     EXPECT_EQ(link.ReadTimeoutConstant(), 2000);
-    ASSERT_TRUE(link.SetBaudRate(115200));
+    ASSERT_TRUE(link.SetBaudRate(115200)) << "error " << link.LastError();
     EXPECT_EQ(sim.Line(), "speed=115200 bits=8 parity=none stop=1 flow=none xonxoff=off");
     EXPECT_EQ(link.ReadTimeoutConstant(), 2000);
     ASSERT_TRUE(link.SetupControlLink());
@@ -84,8 +86,9 @@ TEST_F(Comm, ExactReadsTakeExactlyWhatWasAskedFor) {
 TEST_F(Comm, AShortReadLeavesNothingPendingOnEitherLink) {
     for (bool transfer : {false, true}) {
         SCOPED_TRACE(transfer ? "transfer link" : "control link");
-        if (transfer)
+        if (transfer) {
             ASSERT_TRUE(link.SetupTransferLink());
+        }
         uint8_t b[16];
         std::memset(b, 0xEE, sizeof b);
         sim.Do("send 10 11 12 13 14");

@@ -304,6 +304,7 @@ class Simulator:
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         os.set_blocking(self.master, False)
+        self.dirty_turn = 0
         self.slave_name = os.ttyname(self.slave)
         self.timers = []
         self.reset()
@@ -394,15 +395,24 @@ class Simulator:
                 self.settings_changed()
 
     def settings_changed(self):
-        """A pty drops PARENB from every setting, and the kernel then refuses
-        a request for odd parity whose control flags end up as they were.
-        Wine's line set-up always clears HUPCL, so a HUPCL set here makes the
-        host's next request a change again (the simulator keeps the slave
-        open, so the flag never hangs the line up)."""
+        """A pty drops PARENB from every setting, and the kernel refuses a
+        request whose control flags come out as they were before it: a second
+        request for odd parity would fail. Wine's line set-up always clears
+        HUPCL and sets CLOCAL, so HUPCL set or CLOCAL cleared here makes the
+        host's next request a change again. The two take turns: should this
+        write land between the kernel applying the host's request and
+        comparing the result with what was there before, the flags still
+        differ. Neither shows in the settings Wine reports to the program, and
+        neither matters on a pty whose slave the simulator keeps open."""
         attrs = termios.tcgetattr(self.slave)
-        if not attrs[2] & termios.HUPCL:
+        if attrs[2] & termios.HUPCL or not attrs[2] & termios.CLOCAL:
+            return
+        if self.dirty_turn:
+            attrs[2] &= ~termios.CLOCAL
+        else:
             attrs[2] |= termios.HUPCL
-            termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
+        self.dirty_turn ^= 1
+        termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
 
     def faulty(self, reply, fault):
         if fault == "silence":
