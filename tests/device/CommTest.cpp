@@ -154,3 +154,19 @@ TEST_F(Comm, WritesArriveWholeAndFailuresAreReported) {
     link.Close();
     EXPECT_FALSE(link.Write(frame.data(), 11));
 }
+
+// The line dies under an open port: writes report the failure; the port opens
+// again on the simulator's fresh line.
+TEST_F(Comm, AWriteOnADeadLineFails) {
+    const Bytes frame = Hex("ff ff 05 08 4e 20 00 00 00 00 07");
+    sim.Do("hangup");
+    EXPECT_FALSE(link.Write(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_NE(link.LastError(), 0);
+    link.SetCommand(6, DeckCommandTable[drPing]);
+    EXPECT_EQ(link.Transact(), rcNotSent);
+    link.Close();
+    ASSERT_TRUE(link.Open(com));
+    ASSERT_TRUE(link.SetupControlLink());
+    EXPECT_TRUE(link.Write(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_EQ(SentFrames(), std::vector<std::string>{ToHex(frame)});
+}

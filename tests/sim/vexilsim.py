@@ -17,6 +17,8 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
                                    (KIND: see FAULTS, or st=XX for that status)
     send HEX                       bytes out on the line as they stand
+    hangup                         the line dies under the host; COMn then
+                                   leads to a fresh one
     picture ID yuv W H | dv LAYOUT LINES
     packet ID K                    the bytes of packet K of ID's picture
     log                            "T rx|tx HEX" per frame, T in ms
@@ -294,6 +296,14 @@ class Simulator:
 
     def __init__(self):
         self.t0 = time.monotonic()
+        self.dirty_turn = 0
+        self.keeper = None
+        self.link = None
+        self.open_line()
+        self.timers = []
+        self.reset()
+
+    def open_line(self):
         self.master, self.slave = pty.openpty()
         tty.setraw(self.slave)
         tty.setraw(self.master)
@@ -304,18 +314,40 @@ class Simulator:
         termios.tcsetattr(self.slave, termios.TCSANOW, attrs)
         fcntl.ioctl(self.master, termios.TIOCPKT, struct.pack("i", 1))
         os.set_blocking(self.master, False)
-        self.dirty_turn = 0
         self.slave_name = os.ttyname(self.slave)
-        self.timers = []
-        self.reset()
 
-    def hold_terminal(self):
-        """Makes the slave the controlling terminal of a session of our own.
-        Otherwise the first session leader without one that opens it (Wine's
-        server does) takes it, and gets a hang-up when the simulator ends."""
-        code = "import os, sys; os.open(sys.argv[1], os.O_RDWR); sys.stdin.read()"
-        return subprocess.Popen([sys.executable, "-c", code, self.slave_name],
-                                stdin=subprocess.PIPE, start_new_session=True)
+    def attach(self, prefix, com):
+        """Links the COM port of the prefix to the line, which a session of
+        our own holds as its controlling terminal. Otherwise the first session
+        leader without one that opens it (Wine's server does) takes it, and
+        gets a hang-up when the simulator ends."""
+        code = ("import os, sys; os.open(sys.argv[1], os.O_RDWR); print(flush=True); "
+                "sys.stdin.read()")
+        self.keeper = subprocess.Popen([sys.executable, "-c", code, self.slave_name],
+                                       stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                       start_new_session=True)
+        self.keeper.stdout.readline()  # it holds the terminal now
+        if self.link is None:
+            self.link = ComLink(prefix, com, self.slave_name)
+        else:
+            self.link.point(self.slave_name)
+
+    def detach(self):
+        if self.keeper:
+            self.keeper.stdin.close()
+            self.keeper.stdout.close()
+            self.keeper.wait()
+            self.keeper = None
+
+    def hang_up(self):
+        """The line goes dead under the host (what it has open fails from
+        now on); the COM port then leads to a fresh line."""
+        prefix, com = self.link.prefix, self.link.com
+        os.close(self.master)
+        os.close(self.slave)
+        self.detach()
+        self.open_line()
+        self.attach(prefix, com)
 
     def clock(self):
         return time.monotonic()
@@ -600,6 +632,9 @@ class Simulator:
             if cmd == "send":
                 self.send(bytes.fromhex("".join(args)))
                 return ["ok"]
+            if cmd == "hangup":
+                self.hang_up()
+                return ["ok"]
             if cmd == "clearlog":
                 self.log = []
                 return ["ok"]
@@ -656,8 +691,12 @@ class ComLink:
     """dosdevices/comN of a prefix pointed at the pty slave, and put back."""
 
     def __init__(self, prefix, com, target):
+        self.prefix, self.com = prefix, com
         self.path = os.path.join(prefix, "dosdevices", "com%d" % com)
         self.old = os.readlink(self.path) if os.path.islink(self.path) else None
+        self.point(target)
+
+    def point(self, target):
         if os.path.lexists(self.path):
             os.unlink(self.path)
         os.symlink(target, self.path)
@@ -679,13 +718,12 @@ def main():
     command = opts.command[1:] if opts.command[:1] == ["--"] else opts.command
 
     sim = Simulator()
-    keeper = sim.hold_terminal()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     listener.bind(("127.0.0.1", opts.control_port))
     listener.listen(4)
     port = listener.getsockname()[1]
-    link = ComLink(opts.prefix, opts.com, sim.slave_name)
+    sim.attach(opts.prefix, opts.com)
     try:
         if not command:
             print("COM%d -> %s, control port %d" % (opts.com, sim.slave_name, port), flush=True)
@@ -698,9 +736,8 @@ def main():
     except KeyboardInterrupt:
         return 130
     finally:
-        link.restore()
-        keeper.stdin.close()
-        keeper.wait()
+        sim.link.restore()
+        sim.detach()
 
 
 if __name__ == "__main__":
