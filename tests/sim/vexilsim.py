@@ -13,13 +13,23 @@ Control protocol: one text line per request, answered by lines ending with a
 line holding a single ".". The first answer line is "ok" or "err <why>".
     reset                          devices, faults, log and mode cleared
     add ID PROFILE [key=value ...] profiles: deck_a deck_b deck capture
-    set ID key=value ...           change a device (see Device.configure)
+    set ID key=value ...           change a device (see Device.configure):
+                                   power=0|1 power_after=K (senses until on;
+                                   -1 never) mode=N frames=N fps=25|30
+                                   no_timecode=0|1 executing=K (replies with
+                                   0x40) capture_busy=K abandon=0|1
+                                   category=HEX model=HEX name=TEXT
+                                   name_hex=HEX scenes=F,F,...
+                                   first_packet_delay=MS id=N
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
                                    (KIND: see FAULTS, or st=XX for that status)
     send HEX                       bytes out on the line as they stand
     hangup                         the line dies under the host; COMn then
                                    leads to a fresh one
-    picture ID yuv W H | dv LAYOUT LINES
+    picture ID yuv W H | dv LAYOUT LINES [FILE]
+                                   LAYOUT 40, 60 or 70 (hex); LINES 525 or
+                                   625; FILE a raw DV frame to send instead
+                                   of a synthetic one
     packet ID K                    the bytes of packet K of ID's picture
     log                            "T rx|tx HEX" per frame, T in ms
     clearlog
@@ -621,7 +631,11 @@ class Simulator:
                 if args[1] == "yuv":
                     dev.picture = Picture.yuv(int(args[2]), int(args[3]))
                 else:
-                    dev.picture = Picture.dv(int(args[2], 16), int(args[3]))
+                    frame = None
+                    if len(args) > 4:
+                        with open(args[4], "rb") as f:
+                            frame = f.read()
+                    dev.picture = Picture.dv(int(args[2], 16), int(args[3]), frame)
                 return ["ok", "packets=%d" % dev.picture.count]
             if cmd == "packet":
                 dev = self.need(args[0])
