@@ -1,7 +1,5 @@
 #include "device/Comm.h"
 
-#include <algorithm>
-
 // Waits for the handles or for a message to the calling thread, also one
 // that was already in the queue before the wait began.
 static DWORD WaitOrMessage(DWORD count, const HANDLE* handles, DWORD ms) {
