@@ -132,9 +132,9 @@ void SetNibble(uint8_t* row, int x, unsigned v) {
         row[x >> 1] = uint8_t((row[x >> 1] & 0x0F) | (v << 4));
 }
 
-// Expands RLE8 or RLE4 data into pic (rows bottom-up, zero-filled). Any run,
-// delta or literal that would leave the picture, and data that ends before
-// every row is done, fail.
+// Expands RLE8 or RLE4 data into pic (rows bottom-up, zero-filled). Pixels
+// of runs and literals beyond the row's end are dropped; a delta that leaves
+// the picture, and data that ends before every row is done, fail.
 bool DecodeRle(const uint8_t* d, size_t size, size_t at, bool four, Picture& pic) {
     const int w = pic.width, h = pic.height;
     const size_t stride = pic.Stride();
@@ -147,9 +147,9 @@ bool DecodeRle(const uint8_t* d, size_t size, size_t at, bool four, Picture& pic
         i += 2;
         uint8_t* row = pic.rows.data() + size_t(r) * stride;
         if (a) {
-            if (x + int(a) > w)
-                return false;
-            for (unsigned k = 0; k < a; ++k, ++x) {
+            // Runs past the row's end (some writers encode the row padding)
+            // are cut at the picture's edge.
+            for (unsigned k = 0; k < a && x < w; ++k, ++x) {
                 if (four)
                     SetNibble(row, x, (k & 1) ? (b & 0x0F) : (b >> 4));
                 else
@@ -172,9 +172,9 @@ bool DecodeRle(const uint8_t* d, size_t size, size_t at, bool four, Picture& pic
                 return false;
         } else { // literal pixels, padded to a 16-bit boundary
             const size_t bytes = four ? (b + 1) / 2 : b;
-            if (i + bytes > size || x + int(b) > w)
+            if (i + bytes > size)
                 return false;
-            for (unsigned k = 0; k < b; ++k, ++x) {
+            for (unsigned k = 0; k < b && x < w; ++k, ++x) {
                 if (four)
                     SetNibble(row, x, (k & 1) ? (d[i + k / 2] & 0x0F) : (d[i + k / 2] >> 4));
                 else

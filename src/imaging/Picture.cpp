@@ -39,23 +39,30 @@ void DefaultMasks(int bits, uint32_t masks[3]) {
 
 namespace {
 
-// Extracts a masked channel and scales it to 0..255.
+// Extracts a masked channel and widens it to 8 bits by repeating its bits
+// (5 bits abcde give abcdeabc), as common readers do.
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
-    uint32_t max = 0;
+    int width = 0;
     explicit Channel(uint32_t m) : mask(m) {
         if (!m)
             return;
         while (!((m >> shift) & 1))
             ++shift;
-        max = m >> shift;
+        for (uint32_t v = m >> shift; v; v >>= 1)
+            ++width;
     }
     uint8_t operator()(uint32_t v) const {
-        if (!max)
+        if (!width)
             return 0;
-        uint32_t c = (v & mask) >> shift;
-        return uint8_t((uint64_t(c) * 255 + max / 2) / max);
+        const uint32_t c = (v & mask) >> shift;
+        if (width >= 8)
+            return uint8_t(c >> (width - 8));
+        uint32_t out = 0;
+        for (int s = 8 - width; s > -width; s -= width)
+            out |= s >= 0 ? c << s : c >> -s;
+        return uint8_t(out);
     }
 };
 

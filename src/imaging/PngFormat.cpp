@@ -32,7 +32,7 @@ void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnWarning(png_structp, png_const_charp) {}
 
 struct Work {
-    std::vector<uint8_t> rgba;       // 4-channel rows when the picture has transparency
+    std::vector<uint8_t> rgba; // rows with transparency or 16-bit samples
     std::vector<png_bytep> rowPointers;
 };
 
@@ -54,36 +54,36 @@ bool DecodeInto(png_structp png, png_infop info, Source* src, Picture* out, Work
         return false;
     const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
     png_set_expand(png);
-    png_set_scale_16(png);
     if (!(type & PNG_COLOR_MASK_COLOR))
         png_set_gray_to_rgb(png);
     png_set_bgr(png);
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_channels(png, info) != (alpha ? 4 : 3) || png_get_bit_depth(png, info) != 8)
+    const int outChannels = alpha ? 4 : 3, outBytes = depth == 16 ? 2 : 1;
+    if (png_get_channels(png, info) != outChannels || png_get_bit_depth(png, info) != 8 * outBytes)
         return false;
     if (!Make24(*out, int(w), int(h)))
         return false;
     work->rowPointers.resize(h);
-    if (alpha) {
-        work->rgba.resize(size_t(w) * 4 * h);
-        for (uint32_t y = 0; y < h; ++y)
-            work->rowPointers[y] = work->rgba.data() + size_t(y) * w * 4;
-    } else {
-        for (uint32_t y = 0; y < h; ++y)
-            work->rowPointers[y] = out->Row(int(y));
-    }
+    const bool direct = !alpha && depth != 16;
+    const size_t rowBytes = size_t(w) * outChannels * outBytes;
+    if (!direct)
+        work->rgba.resize(rowBytes * h);
+    for (uint32_t y = 0; y < h; ++y)
+        work->rowPointers[y] = direct ? out->Row(int(y)) : work->rgba.data() + rowBytes * y;
     png_read_image(png, work->rowPointers.data());
-    if (alpha) {
-        for (uint32_t y = 0; y < h; ++y) {
-            const uint8_t* s = work->rowPointers[y];
-            uint8_t* d = out->Row(int(y));
-            for (uint32_t x = 0; x < w; ++x, s += 4, d += 3) {
-                const unsigned a = s[3], back = 255 * (255 - a);
-                d[0] = uint8_t((s[0] * a + back + 127) / 255);
-                d[1] = uint8_t((s[1] * a + back + 127) / 255);
-                d[2] = uint8_t((s[2] * a + back + 127) / 255);
-            }
+    if (direct)
+        return true;
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* s = work->rowPointers[y];
+        uint8_t* d = out->Row(int(y));
+        for (uint32_t x = 0; x < w; ++x, s += outChannels * outBytes, d += 3) {
+            unsigned c[4];
+            for (int i = 0; i < outChannels; ++i) // 16-bit samples are big-endian
+                c[i] = outBytes == 2 ? (((s[2 * i] << 8) | s[2 * i + 1]) + 128) / 257 : s[i];
+            const unsigned a = alpha ? c[3] : 255, back = 255 * (255 - a);
+            for (int i = 0; i < 3; ++i)
+                d[i] = uint8_t((c[i] * a + back + 127) / 255);
         }
     }
     return true;
