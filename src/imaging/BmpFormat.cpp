@@ -103,6 +103,9 @@ bool ParseLayout(const uint8_t* d, size_t size, size_t at, size_t pixelOffset, D
         size_t n = used ? used : full;
         if (n > full)
             n = full;
+        // Writers that leave out unused entries say so only by the pixel offset.
+        if (pixelOffset > table && (pixelOffset - table) / entry < n)
+            n = (pixelOffset - table) / entry;
         if (table + n * entry > size)
             return false;
         l.palette.assign(full, 0);
@@ -263,7 +266,8 @@ std::vector<uint8_t> EncodeBmp24(const View24& pic) {
     Put32(&out[10], 54);
     WriteDibHeader24(pic.width, pic.height, &out[14]);
     for (int y = 0; y < pic.height; ++y)
-        std::memcpy(&out[54] + size_t(pic.height - 1 - y) * stride, pic.Row(y), size_t(pic.width) * 3);
+        std::memcpy(&out[54] + size_t(pic.height - 1 - y) * stride, pic.Row(y),
+                    size_t(pic.width) * 3);
     return out;
 }
 

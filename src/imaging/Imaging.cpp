@@ -54,8 +54,8 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint32_t* fileSi
 bool WriteWholeFile(const char* path, const std::vector<uint8_t>& bytes) {
     if (!path || !*path)
         return false;
-    HANDLE f = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
+    HANDLE f =
+        CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return false;
     size_t done = 0;
@@ -455,7 +455,8 @@ HGLOBAL ImgPasteImage(HGLOBAL background, HGLOBAL image, int red, int green, int
     NewDib24 out(c.width, c.height);
     if (!out.ok())
         return nullptr;
-    const bool keyed = red >= 0 && red <= 255 && green >= 0 && green <= 255 && blue >= 0 && blue <= 255;
+    const bool keyed =
+        red >= 0 && red <= 255 && green >= 0 && green <= 255 && blue >= 0 && blue <= 255;
     const uint32_t key = (uint32_t(red) << 16) | (uint32_t(green) << 8) | uint32_t(blue);
     Paste(out.View(), c, nullptr, 0, 0, nullptr);
     Paste(out.View(), src.View(), nullptr, x, y, keyed ? &key : nullptr);

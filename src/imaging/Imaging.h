@@ -24,11 +24,11 @@
 struct ImgInfoRecord {
     uint16_t bitsPerPixel; // offset 0
     uint16_t reserved0;
-    uint32_t rowBytes;     // offset 4: bytes per padded pixel row
-    uint32_t imageBytes;   // offset 8: bytes of all pixel rows
-    uint32_t colours;      // offset 12: colour-table entries
-    uint32_t width;        // offset 16
-    uint32_t height;       // offset 20
+    uint32_t rowBytes;   // offset 4: bytes per padded pixel row
+    uint32_t imageBytes; // offset 8: bytes of all pixel rows
+    uint32_t colours;    // offset 12: colour-table entries
+    uint32_t width;      // offset 16
+    uint32_t height;     // offset 20
     uint8_t reserved1[12];
 };
 
@@ -36,12 +36,12 @@ struct ImgInfoRecord {
 struct ImgFileInfoRecord {
     uint16_t bitsPerPixel; // offset 0
     uint8_t reserved0[14];
-    uint32_t width;        // offset 16
-    uint32_t height;       // offset 20
+    uint32_t width;  // offset 16
+    uint32_t height; // offset 20
     uint8_t reserved1[4];
-    uint16_t formatCode;   // offset 28
+    uint16_t formatCode; // offset 28
     uint8_t reserved2[6];
-    uint32_t fileSize;     // offset 36
+    uint32_t fileSize; // offset 36
     uint8_t reserved3[1024];
 };
 #pragma pack(pop)
@@ -53,11 +53,11 @@ enum ImgFormatCode : uint16_t {
     IMG_FMT_BMP = 1,
     IMG_FMT_BMP_RLE8 = 2,
     IMG_FMT_BMP_RLE4 = 3,
-    IMG_FMT_JPEG = 4,             // sequential
+    IMG_FMT_JPEG = 4, // sequential
     IMG_FMT_JPEG_PROGRESSIVE = 5,
-    IMG_FMT_GIF87 = 6,            // identified, not loaded
+    IMG_FMT_GIF87 = 6, // identified, not loaded
     IMG_FMT_GIF89 = 7,
-    IMG_FMT_TIFF = 8,             // uncompressed
+    IMG_FMT_TIFF = 8, // uncompressed
     IMG_FMT_TIFF_CCITT = 9,
     IMG_FMT_TIFF_PACKBITS = 10,
     IMG_FMT_TIFF_LZW = 11,
@@ -65,7 +65,7 @@ enum ImgFormatCode : uint16_t {
     IMG_FMT_TIFF_DEFLATE = 13,
     IMG_FMT_TIFF_OTHER = 14,
     IMG_FMT_PNG = 15,
-    IMG_FMT_FLASHPIX_FIRST = 16,  // 16 to 18: not read
+    IMG_FMT_FLASHPIX_FIRST = 16, // 16 to 18: not read
     IMG_FMT_FLASHPIX_LAST = 18,
     IMG_FMT_PCX = 19,
 };
@@ -80,8 +80,7 @@ int ImgSaveBmp(const char* path, HGLOBAL image, int reserved1, int reserved2, co
 // flag 1 leaves it out; either way the quantisation tables follow the header
 // segments.
 int ImgSaveJpeg(const char* path, HGLOBAL image, int reserved1, int quality, int flag,
-                const char* comment, int reserved2, const char* s1, const char* s2,
-                const char* s3);
+                const char* comment, int reserved2, const char* s1, const char* s2, const char* s3);
 
 // Handles.
 int ImgInfo(HGLOBAL image, void* info);
@@ -105,22 +104,20 @@ int ImgSelect(HGLOBAL picture, HGLOBAL* selection, int mode, const POINT* points
               int reserved6, const char* s1, const char* s2, const char* s3);
 // The selection resampled to exactly width x height (area averaging when
 // shrinking, bilinear when enlarging). Non-zero on success.
-int ImgResampleSelection(HGLOBAL* selection, HGLOBAL* output, int width, int height,
-                         int reserved1, int reserved2, const char* s1, const char* s2,
-                         const char* s3);
+int ImgResampleSelection(HGLOBAL* selection, HGLOBAL* output, int width, int height, int reserved1,
+                         int reserved2, const char* s1, const char* s2, const char* s3);
 // A new picture: the canvas with the selection's picture turned by the angle
 // (hundredths of a degree, positive counterclockwise; multiples of 9000)
 // laid on it, its centre at (x, y): the top-left corner goes to
 // (x - width / 2, y - height / 2), moved inside the canvas when the turned
 // picture fits the canvas but would stick out of it.
 HGLOBAL ImgPasteSelection(HGLOBAL canvas, HGLOBAL* selection, int angle, int reserved1,
-                          int reserved2, int reserved3, int reserved4, int reserved5,
-                          int reserved6, int x, int y, int reserved7, int reserved8,
-                          const char* s1, const char* s2, const char* s3);
+                          int reserved2, int reserved3, int reserved4, int reserved5, int reserved6,
+                          int x, int y, int reserved7, int reserved8, const char* s1,
+                          const char* s2, const char* s3);
 // A new picture: the background with the image laid on it, top-left corner at
 // (x, y); image pixels of the colour (red, green, blue) let the background
 // show (the album passes 255, 255, 255: white).
 HGLOBAL ImgPasteImage(HGLOBAL background, HGLOBAL image, int red, int green, int blue,
                       int reserved1, int reserved2, int reserved3, int reserved4, int x, int y,
-                      int reserved5, int reserved6, const char* s1, const char* s2,
-                      const char* s3);
+                      int reserved5, int reserved6, const char* s1, const char* s2, const char* s3);

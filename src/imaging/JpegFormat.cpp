@@ -22,7 +22,9 @@ struct ErrorManager {
     bool truncated;
 };
 
-void OnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void OnError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
 
 void OnMessage(j_common_ptr cinfo, int level) {
     auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
@@ -41,7 +43,8 @@ void SetUpErrors(ErrorManager& err) {
 // its first component; a header that claims far more pixels than the data
 // can hold is refused before any picture memory is taken.
 bool PlausibleSize(const jpeg_decompress_struct& c, size_t size) {
-    const uint64_t blocks = ((uint64_t(c.image_width) + 7) / 8) * ((uint64_t(c.image_height) + 7) / 8);
+    const uint64_t blocks =
+        ((uint64_t(c.image_width) + 7) / 8) * ((uint64_t(c.image_height) + 7) / 8);
     return SizeAllowed(c.image_width, c.image_height) && blocks <= uint64_t(size) * 8 * 4 + 4096;
 }
 

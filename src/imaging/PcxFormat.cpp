@@ -9,7 +9,7 @@ namespace {
 struct PcxLayout {
     int width = 0;
     int height = 0;
-    int bits = 0;   // bits per pixel in one plane
+    int bits = 0; // bits per pixel in one plane
     int planes = 0;
     size_t lineBytes = 0; // bytes of one plane's row
     bool rle = true;
@@ -132,7 +132,8 @@ bool DecodePcx(const uint8_t* d, size_t size, Picture& out) {
                 c = pal[idx];
             } else {
                 const int per = 8 / l.bits;
-                const unsigned v = (s[x / per] >> (8 - l.bits * (x % per + 1))) & ((1u << l.bits) - 1);
+                const unsigned v =
+                    (s[x / per] >> (8 - l.bits * (x % per + 1))) & ((1u << l.bits) - 1);
                 c = pal[v];
             }
             o[0] = uint8_t(c);

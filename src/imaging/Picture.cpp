@@ -125,8 +125,8 @@ size_t PackedDibSize(const Picture& pic) {
     return PackedDibHeaderSize(pic) + pic.Stride() * size_t(pic.height);
 }
 
-static void WriteInfoHeader(int width, int height, int bits, uint32_t compression,
-                            uint32_t colours, uint8_t* out) {
+static void WriteInfoHeader(int width, int height, int bits, uint32_t compression, uint32_t colours,
+                            uint8_t* out) {
     std::memset(out, 0, 40);
     Put32(out, 40);
     Put32(out + 4, uint32_t(width));

@@ -17,7 +17,9 @@ constexpr int64_t kMaxSide = 65535;
 bool SizeAllowed(int64_t width, int64_t height);
 
 // Bytes of one pixel row, padded to a multiple of 4.
-inline size_t RowBytes(int width, int bits) { return ((size_t(width) * size_t(bits) + 31) / 32) * 4; }
+inline size_t RowBytes(int width, int bits) {
+    return ((size_t(width) * size_t(bits) + 31) / 32) * 4;
+}
 
 // Read-only view of 24-bit pixel rows stored bottom row first.
 struct View24 {
@@ -74,7 +76,9 @@ void WritePackedDibHeader(const Picture& pic, uint8_t* out);
 void WriteDibHeader24(int width, int height, uint8_t* out);
 
 // Little-endian readers and writers.
-inline uint16_t Get16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t Get16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t Get32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }

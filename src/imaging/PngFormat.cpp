@@ -28,7 +28,9 @@ void ReadData(png_structp png, png_bytep out, png_size_t n) {
     s->pos += n;
 }
 
-void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void OnWarning(png_structp, png_const_charp) {}
 
 struct Work {

@@ -24,15 +24,21 @@ tmsize_t Read(thandle_t h, void* buf, tmsize_t n) {
     s->pos += k;
     return tmsize_t(k);
 }
-tmsize_t Write(thandle_t, void*, tmsize_t) { return 0; }
+tmsize_t Write(thandle_t, void*, tmsize_t) {
+    return 0;
+}
 toff_t Seek(thandle_t h, toff_t off, int whence) {
     auto* s = static_cast<Source*>(h);
     uint64_t base = whence == SEEK_CUR ? s->pos : whence == SEEK_END ? s->size : 0;
     s->pos = base + off;
     return s->pos;
 }
-int Close(thandle_t) { return 0; }
-toff_t Size(thandle_t h) { return static_cast<Source*>(h)->size; }
+int Close(thandle_t) {
+    return 0;
+}
+toff_t Size(thandle_t h) {
+    return static_cast<Source*>(h)->size;
+}
 int Map(thandle_t h, void** base, toff_t* size) {
     auto* s = static_cast<Source*>(h);
     *base = const_cast<uint8_t*>(s->data);
@@ -40,7 +46,9 @@ int Map(thandle_t h, void** base, toff_t* size) {
     return 1;
 }
 void Unmap(thandle_t, void*, toff_t) {}
-int Quiet(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+int Quiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
 
 class TiffFile {
 public:

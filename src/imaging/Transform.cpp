@@ -13,7 +13,7 @@ constexpr uint32_t kOne = 1u << kWeightBits;
 // For each output position, the source positions that feed it and their
 // weights (summing to kOne exactly).
 struct Taps {
-    std::vector<int> first;  // index into index/weight of output i's first tap; size n + 1
+    std::vector<int> first; // index into index/weight of output i's first tap; size n + 1
     std::vector<int> index;
     std::vector<uint32_t> weight;
 };
@@ -223,8 +223,8 @@ void Paste(const MutView24& canvas, const View24& pic, const uint8_t* mask, int 
     }
 }
 
-bool PolygonBox(const int* xy, int count, int width, int height, int& left, int& top,
-                int& boxWidth, int& boxHeight, std::vector<uint8_t>& mask) {
+bool PolygonBox(const int* xy, int count, int width, int height, int& left, int& top, int& boxWidth,
+                int& boxHeight, std::vector<uint8_t>& mask) {
     if (count < 3 || width <= 0 || height <= 0)
         return false;
     int64_t minX = xy[0], maxX = xy[0], minY = xy[1], maxY = xy[1];

@@ -31,7 +31,7 @@ void Paste(const MutView24& canvas, const View24& pic, const uint8_t* mask, int 
 // Selects the pixels whose centres lie inside the polygon: the bounding box
 // of those pixels (false when there is none) and, when not every pixel of the
 // box is inside, a mask of the box (rows top-down).
-bool PolygonBox(const int* xy, int count, int width, int height, int& left, int& top,
-                int& boxWidth, int& boxHeight, std::vector<uint8_t>& mask);
+bool PolygonBox(const int* xy, int count, int width, int height, int& left, int& top, int& boxWidth,
+                int& boxHeight, std::vector<uint8_t>& mask);
 
 } // namespace imaging

@@ -15,41 +15,27 @@ struct FormatCase {
     const char* file;
     int code;
     int width, height;
-    int bits;        // ImgInfo's bits per pixel after ImgLoad
-    int maxDiff;     // largest byte difference allowed against ImageMagick; -1: use minPsnr
+    int bits;    // ImgInfo's bits per pixel after ImgLoad
+    int maxDiff; // largest byte difference allowed against ImageMagick; -1: use minPsnr
     double minPsnr;
 };
 
 const FormatCase kFormats[] = {
-    {"bmp1.bmp", 1, 37, 23, 1, 0, 0},
-    {"bmp4.bmp", 1, 37, 23, 4, 0, 0},
-    {"bmp8.bmp", 1, 37, 23, 8, 0, 0},
-    {"bmp16_555.bmp", 1, 37, 23, 16, 0, 0},
-    {"bmp16_565.bmp", 1, 37, 23, 16, 0, 0},
-    {"bmp24.bmp", 1, 37, 23, 24, 0, 0},
-    {"bmp24v5.bmp", 1, 37, 23, 24, 0, 0},
-    {"bmp32.bmp", 1, 37, 23, 32, 0, 0},
-    {"bmp32bf.bmp", 1, 37, 23, 32, 0, 0},
-    {"rle8.bmp", 2, 37, 23, 8, 0, 0},
-    {"baseline.jpg", 4, 64, 48, 24, -1, 40},
-    {"progressive.jpg", 5, 64, 48, 24, -1, 40},
-    {"grey.jpg", 4, 64, 48, 24, -1, 40},
-    {"cmyk.jpg", 4, 64, 48, 24, -1, 40},
-    {"none.tif", 8, 37, 23, 24, 1, 0},
-    {"g4.tif", 9, 37, 23, 24, 0, 0},
-    {"packbits.tif", 10, 37, 23, 24, 1, 0},
-    {"lzw.tif", 11, 37, 23, 24, 1, 0},
-    {"jpeg.tif", 12, 64, 48, 24, -1, 40},
-    {"zip.tif", 13, 37, 23, 24, 1, 0},
-    {"rgb.png", 15, 37, 23, 24, 0, 0},
-    {"palette.png", 15, 37, 23, 24, 0, 0},
-    {"grey.png", 15, 37, 23, 24, 0, 0},
-    {"grey1.png", 15, 37, 23, 24, 0, 0},
+    {"bmp1.bmp", 1, 37, 23, 1, 0, 0},        {"bmp4.bmp", 1, 37, 23, 4, 0, 0},
+    {"bmp8.bmp", 1, 37, 23, 8, 0, 0},        {"bmp16_555.bmp", 1, 37, 23, 16, 0, 0},
+    {"bmp16_565.bmp", 1, 37, 23, 16, 0, 0},  {"bmp24.bmp", 1, 37, 23, 24, 0, 0},
+    {"bmp24v5.bmp", 1, 37, 23, 24, 0, 0},    {"bmp32.bmp", 1, 37, 23, 32, 0, 0},
+    {"bmp32bf.bmp", 1, 37, 23, 32, 0, 0},    {"rle8.bmp", 2, 37, 23, 8, 0, 0},
+    {"baseline.jpg", 4, 64, 48, 24, -1, 40}, {"progressive.jpg", 5, 64, 48, 24, -1, 40},
+    {"grey.jpg", 4, 64, 48, 24, -1, 40},     {"cmyk.jpg", 4, 64, 48, 24, -1, 40},
+    {"none.tif", 8, 37, 23, 24, 1, 0},       {"g4.tif", 9, 37, 23, 24, 0, 0},
+    {"packbits.tif", 10, 37, 23, 24, 1, 0},  {"lzw.tif", 11, 37, 23, 24, 1, 0},
+    {"jpeg.tif", 12, 64, 48, 24, -1, 40},    {"zip.tif", 13, 37, 23, 24, 1, 0},
+    {"rgb.png", 15, 37, 23, 24, 0, 0},       {"palette.png", 15, 37, 23, 24, 0, 0},
+    {"grey.png", 15, 37, 23, 24, 0, 0},      {"grey1.png", 15, 37, 23, 24, 0, 0},
     {"rgb16.png", 15, 37, 23, 24, 1, 0}, // 16-bit samples: rounding differs by one
-    {"alpha.png", 15, 37, 23, 24, 1, 0},
-    {"interlaced.png", 15, 37, 23, 24, 0, 0},
-    {"pcx8.pcx", 19, 37, 23, 24, 0, 0},
-    {"pcx24.pcx", 19, 37, 23, 24, 0, 0},
+    {"alpha.png", 15, 37, 23, 24, 1, 0},     {"interlaced.png", 15, 37, 23, 24, 0, 0},
+    {"pcx8.pcx", 19, 37, 23, 24, 0, 0},      {"pcx24.pcx", 19, 37, 23, 24, 0, 0},
 };
 
 class Formats : public ::testing::TestWithParam<FormatCase> {};
@@ -93,13 +79,7 @@ TEST_P(Formats, IdentifiesLoadsAndMatchesImageMagick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Formats, ::testing::ValuesIn(kFormats),
-                         [](const auto& info) {
-                             std::string n = info.param.file;
-                             for (char& ch : n)
-                                 if (!isalnum(static_cast<unsigned char>(ch)))
-                                     ch = '_';
-                             return n;
-                         });
+                         [](const auto& info) { return ParamName(info.param.file); });
 
 TEST(Formats, GifIsIdentifiedButNotLoaded) {
     for (auto [file, code] : {std::pair{"gif87.gif", 6}, std::pair{"gif89.gif", 7}}) {

@@ -9,7 +9,9 @@
 
 namespace imgtest {
 
-std::string Fixture(const std::string& name) { return testsupport::MediaPath("imaging\\" + name); }
+std::string Fixture(const std::string& name) {
+    return testsupport::MediaPath("imaging\\" + name);
+}
 
 std::string SavedFolder() {
     const std::string dir = testsupport::MediaPath("imaging-saved");
@@ -36,17 +38,10 @@ Rgb Reference(const std::string& name, int width, int height) {
     return r;
 }
 
-Rgb Pixels(HGLOBAL image) {
+Rgb FromPicture(const imaging::Picture& in) {
     Rgb r;
-    if (!image)
-        return r;
-    const size_t size = GlobalSize(image);
-    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(image));
-    imaging::Picture pic, pic24;
-    const bool ok = p && imaging::DecodePackedDib(p, size, pic) && imaging::ConvertTo24(pic, pic24);
-    if (p)
-        GlobalUnlock(image);
-    if (!ok)
+    imaging::Picture pic24;
+    if (!imaging::ConvertTo24(in, pic24))
         return r;
     r.width = pic24.width;
     r.height = pic24.height;
@@ -60,6 +55,25 @@ Rgb Pixels(HGLOBAL image) {
             d[2] = s[0];
         }
     return r;
+}
+
+Rgb Pixels(HGLOBAL image) {
+    if (!image)
+        return {};
+    const size_t size = GlobalSize(image);
+    const uint8_t* p = static_cast<const uint8_t*>(GlobalLock(image));
+    imaging::Picture pic;
+    const bool ok = p && imaging::DecodePackedDib(p, size, pic);
+    if (p)
+        GlobalUnlock(image);
+    return ok ? FromPicture(pic) : Rgb{};
+}
+
+std::string ParamName(std::string text) {
+    for (char& c : text)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return text;
 }
 
 HGLOBAL MakeHandle(const Rgb& pic) {

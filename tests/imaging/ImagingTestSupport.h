@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/Imaging.h"
+#include "imaging/Picture.h"
 
 #include <cstdint>
 #include <string>
@@ -28,6 +29,10 @@ std::string SavedFolder();
 Rgb Reference(const std::string& name, int width, int height);
 // The pixels of a handle (any depth) at 24 bits; empty when it is not a picture.
 Rgb Pixels(HGLOBAL image);
+// The pixels of a decoded picture (any depth).
+Rgb FromPicture(const imaging::Picture& pic);
+// A test name made of the letters and digits of a text (others become '_').
+std::string ParamName(std::string text);
 // A 24-bit handle holding the picture.
 HGLOBAL MakeHandle(const Rgb& pic);
 // A picture of the size with pseudo-random pixels.

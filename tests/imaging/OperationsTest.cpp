@@ -56,8 +56,7 @@ HGLOBAL TurnOnto(HGLOBAL pic, int cw, int ch, int angle, int x, int y, int r = 1
     HGLOBAL canvas = ImgNew(cw, ch, 24, r, r, r, 0, E, E, E);
     HGLOBAL sel[2] = {};
     ImgSelect(pic, sel, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, E, E, E);
-    HGLOBAL out =
-        ImgPasteSelection(canvas, sel, angle, 0, 0, 255, 0, 0, 0, x, y, 1, 0, E, E, E);
+    HGLOBAL out = ImgPasteSelection(canvas, sel, angle, 0, 0, 255, 0, 0, 0, x, y, 1, 0, E, E, E);
     ImgFree(canvas);
     ImgFree(sel[0]);
     ImgFree(sel[1]);
