@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <vector>
 
 using namespace imaging;
@@ -114,14 +115,21 @@ private:
 // through View() until Release.
 class NewDib24 {
 public:
-    NewDib24(int width, int height)
+    // With clear false only the row padding is cleared: the caller writes
+    // every pixel.
+    NewDib24(int width, int height, bool clear = true)
         : block_(SizeAllowed(width, height) ? 40 + RowBytes(width, 24) * size_t(height) : 0) {
-        if (block_.data()) {
-            WriteDibHeader24(width, height, block_.data());
-            view_ = {width, height, RowBytes(width, 24), block_.data() + 40};
-            // Clear the row padding so that equal pictures are equal blocks.
+        if (!block_.data())
+            return;
+        WriteDibHeader24(width, height, block_.data());
+        view_ = {width, height, RowBytes(width, 24), block_.data() + 40};
+        // Equal pictures are equal blocks: the padding is always zero.
+        const size_t used = size_t(width) * 3, pad = view_.stride - used;
+        if (clear)
             std::memset(view_.bits, 0, view_.stride * size_t(height));
-        }
+        else if (pad)
+            for (int y = 0; y < height; ++y)
+                std::memset(view_.bits + size_t(y) * view_.stride + used, 0, pad);
     }
     bool ok() const { return view_.bits != nullptr; }
     const MutView24& View() const { return view_; }
@@ -184,11 +192,14 @@ private:
 };
 
 HGLOBAL CopyOf(const View24& v) {
-    NewDib24 out(v.width, v.height);
+    NewDib24 out(v.width, v.height, false);
     if (!out.ok())
         return nullptr;
-    for (int y = 0; y < v.height; ++y)
-        std::memcpy(out.View().Row(y), v.Row(y), size_t(v.width) * 3);
+    const MutView24& o = out.View();
+    ParallelRows(v.height, int64_t(v.width) * v.height, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            std::memcpy(o.Row(y), v.Row(y), size_t(v.width) * 3);
+    });
     return out.Release();
 }
 
@@ -261,8 +272,20 @@ int KeepInside(int64_t pos, int size, int room) {
 
 HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
     std::vector<uint8_t> bytes;
+    PictureFacts facts;
+    if (!ReadWholeFile(path, bytes) || !IdentifyPicture(bytes.data(), bytes.size(), facts))
+        return nullptr;
+    if (facts.code == 4 || facts.code == 5) {
+        // Photos, the common case: decoded straight into the handle's block.
+        std::optional<NewDib24> out;
+        const bool ok = DecodeJpegTo(bytes.data(), bytes.size(), [&out](int w, int h) {
+            out.emplace(w, h, false);
+            return out->ok() ? out->View().bits : nullptr;
+        });
+        return ok && out && out->ok() ? out->Release() : nullptr;
+    }
     Picture pic;
-    if (!ReadWholeFile(path, bytes) || !DecodePicture(bytes.data(), bytes.size(), pic))
+    if (!DecodePicture(bytes.data(), bytes.size(), pic))
         return nullptr;
     bytes = {};
     return HandleFromPicture(pic);

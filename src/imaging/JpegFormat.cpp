@@ -50,7 +50,7 @@ bool PlausibleSize(const jpeg_decompress_struct& c, size_t size) {
 
 // The part of decoding between setjmp and the end: no C++ objects live here.
 bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* data, size_t size,
-                Picture* out, bool headerOnly, bool* progressive, std::vector<uint8_t>* cmykBuf) {
+                PictureFacts* facts, const PixelTarget* target, std::vector<uint8_t>* cmykBuf) {
     std::vector<uint8_t>& cmykRow = *cmykBuf;
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(c);
@@ -63,28 +63,30 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
         jpeg_destroy_decompress(c);
         return false;
     }
-    *progressive = c->progressive_mode;
-    if (headerOnly) {
-        out->width = int(c->image_width);
-        out->height = int(c->image_height);
-        out->bits = c->num_components * 8;
+    facts->code = c->progressive_mode ? 5 : 4;
+    facts->width = int(c->image_width);
+    facts->height = int(c->image_height);
+    facts->bits = c->num_components * 8;
+    if (!target) {
         jpeg_destroy_decompress(c);
         return true;
     }
     const bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
     c->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(c);
-    if (!Make24(*out, int(c->output_width), int(c->output_height))) {
+    uint8_t* const bits = (*target)(int(c->output_width), int(c->output_height));
+    if (!bits) {
         jpeg_destroy_decompress(c);
         return false;
     }
+    const size_t stride = RowBytes(int(c->output_width), 24);
     if (cmyk)
         cmykRow.resize(size_t(c->output_width) * 4);
     // Adobe files store CMYK inverted (255 = no ink).
     const bool inverted = c->saw_Adobe_marker;
     while (c->output_scanline < c->output_height) {
-        const int y = int(c->output_scanline);
-        uint8_t* row = out->Row(y);
+        const size_t y = c->output_scanline;
+        uint8_t* row = bits + (c->output_height - 1 - y) * stride;
         JSAMPROW target = cmyk ? cmykRow.data() : row;
         jpeg_read_scanlines(c, &target, 1);
         if (cmyk) {
@@ -119,32 +121,29 @@ bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts) {
     ErrorManager err;
     c.err = &err.mgr;
     SetUpErrors(err);
-    Picture head;
-    bool progressive = false;
     std::vector<uint8_t> work;
-    if (!DecodeInto(&c, &err, data, size, &head, true, &progressive, &work))
-        return false;
-    facts.code = progressive ? 5 : 4;
-    facts.width = head.width;
-    facts.height = head.height;
-    facts.bits = head.bits;
-    return true;
+    return DecodeInto(&c, &err, data, size, &facts, nullptr, &work);
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {
+bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
     jpeg_decompress_struct c;
     ErrorManager err;
     c.err = &err.mgr;
     SetUpErrors(err);
-    Picture pic;
-    bool progressive = false;
+    PictureFacts facts;
     std::vector<uint8_t> work;
-    if (!DecodeInto(&c, &err, data, size, &pic, false, &progressive, &work))
-        return false;
-    out = std::move(pic);
-    return true;
+    return DecodeInto(&c, &err, data, size, &facts, &target, &work);
+}
+
+bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {
+    Picture pic;
+    const bool ok = DecodeJpegTo(
+        data, size, [&pic](int w, int h) { return Make24(pic, w, h) ? pic.rows.data() : nullptr; });
+    if (ok)
+        out = std::move(pic);
+    return ok;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace imaging {
 
@@ -81,12 +83,16 @@ Taps MakeTaps(int n, int m) {
 
 } // namespace
 
-void Resample(const View24& src, const MutView24& dst) {
-    const Taps tx = MakeTaps(src.width, dst.width), ty = MakeTaps(src.height, dst.height);
+namespace {
+
+// Output rows y0..y1 of the separable resample: vertical taps into one row of
+// sums, then horizontal taps.
+void ResampleRows(const View24& src, const MutView24& dst, const Taps& tx, const Taps& ty, int y0,
+                  int y1) {
     const size_t srcBytes = size_t(src.width) * 3;
     std::vector<uint32_t> acc(srcBytes);
-    std::vector<uint32_t> mid(srcBytes); // one resampled column set, scaled by 256
-    for (int y = 0; y < dst.height; ++y) {
+    std::vector<uint32_t> mid(srcBytes); // the row resampled vertically, scaled by 256
+    for (int y = y0; y < y1; ++y) {
         std::fill(acc.begin(), acc.end(), 0u);
         for (int k = ty.first[y]; k < ty.first[y + 1]; ++k) {
             const uint8_t* row = src.Row(ty.index[k]);
@@ -114,6 +120,32 @@ void Resample(const View24& src, const MutView24& dst) {
             out[3 * x + 2] = uint8_t(std::min<uint32_t>(255, (s2 + half) >> shift));
         }
     }
+}
+
+} // namespace
+
+void ParallelRows(int rows, int64_t work, const std::function<void(int, int)>& fn) {
+    int parts =
+        work >= (int64_t(1) << 20) ? int(std::min(8u, std::thread::hardware_concurrency())) : 1;
+    parts = std::max(1, std::min(parts, rows));
+    std::vector<std::thread> threads;
+    for (int p = 1; p < parts; ++p) {
+        const int y0 = int(int64_t(rows) * p / parts), y1 = int(int64_t(rows) * (p + 1) / parts);
+        try {
+            threads.emplace_back(fn, y0, y1);
+        } catch (const std::system_error&) {
+            fn(y0, y1); // no thread to be had: do it here
+        }
+    }
+    fn(0, int(int64_t(rows) / parts));
+    for (std::thread& t : threads)
+        t.join();
+}
+
+void Resample(const View24& src, const MutView24& dst) {
+    const Taps tx = MakeTaps(src.width, dst.width), ty = MakeTaps(src.height, dst.height);
+    ParallelRows(dst.height, int64_t(src.width) * src.height + int64_t(dst.width) * dst.height,
+                 [&](int y0, int y1) { ResampleRows(src, dst, tx, ty, y0, y1); });
 }
 
 std::vector<uint8_t> ResampleMask(const std::vector<uint8_t>& mask, int width, int height,

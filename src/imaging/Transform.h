@@ -3,9 +3,14 @@
 
 #include "imaging/Picture.h"
 
+#include <functional>
 #include <vector>
 
 namespace imaging {
+
+// Runs fn(first row, end row) over parts of 0..rows, on a few threads when
+// the work (about one unit a pixel) is large.
+void ParallelRows(int rows, int64_t work, const std::function<void(int, int)>& fn);
 
 // Resamples src into dst (any sizes of at least one pixel): area averaging
 // along a side that shrinks, bilinear interpolation (pixel centres aligned,
