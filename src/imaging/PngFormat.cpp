@@ -80,12 +80,17 @@ bool DecodeInto(png_structp png, png_infop info, Source* src, Picture* out, Work
         const uint8_t* s = work->rowPointers[y];
         uint8_t* d = out->Row(int(y));
         for (uint32_t x = 0; x < w; ++x, s += outChannels * outBytes, d += 3) {
-            unsigned c[4];
+            // Laid on white at the samples' own precision, then rounded to 8 bits.
+            const uint32_t top = outBytes == 2 ? 65535 : 255;
+            uint32_t c[4];
             for (int i = 0; i < outChannels; ++i) // 16-bit samples are big-endian
-                c[i] = outBytes == 2 ? (((s[2 * i] << 8) | s[2 * i + 1]) + 128) / 257 : s[i];
-            const unsigned a = alpha ? c[3] : 255, back = 255 * (255 - a);
-            for (int i = 0; i < 3; ++i)
-                d[i] = uint8_t((c[i] * a + back + 127) / 255);
+                c[i] = outBytes == 2 ? uint32_t((s[2 * i] << 8) | s[2 * i + 1]) : s[i];
+            const uint32_t a = alpha ? c[3] : top;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t v =
+                    uint32_t((uint64_t(c[i]) * a + uint64_t(top) * (top - a) + top / 2) / top);
+                d[i] = uint8_t(outBytes == 2 ? (v + 128) / 257 : v);
+            }
         }
     }
     return true;
