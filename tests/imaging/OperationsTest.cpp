@@ -348,3 +348,28 @@ TEST(Depth, LoadedBmpKeepsItsDepthEverythingElseIs24) {
     for (HGLOBAL h : {h8, sel[0], sel[1], pasted})
         ImgFree(h);
 }
+
+TEST(Resample, LargePicturesGiveTheSameResultInParts) {
+    // Big enough to be shared among threads: 12 x 12 blocks averaged exactly.
+    const Rgb pic = Noise(1200, 900, 9);
+    HGLOBAL src = MakeHandle(pic);
+    HGLOBAL copy = ImgCopy(src, 0, E, E, E);
+    EXPECT_EQ(MaxDiff(Pixels(copy), pic), 0);
+    HGLOBAL a[2] = {}, b[2] = {};
+    ASSERT_NE(ImgSelect(src, a, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, E, E, E), 0);
+    ASSERT_NE(ImgResampleSelection(a, b, 100, 75, 1, 0, E, E, E), 0);
+    const Rgb got = Pixels(b[0]);
+    int worst = 0;
+    for (int y = 0; y < 75; ++y)
+        for (int x = 0; x < 100; ++x)
+            for (int ch = 0; ch < 3; ++ch) {
+                int sum = 0;
+                for (int j = 0; j < 12; ++j)
+                    for (int i = 0; i < 12; ++i)
+                        sum += pic.At(12 * x + i, 12 * y + j)[ch];
+                worst = std::max(worst, std::abs(got.At(x, y)[ch] - (sum + 72) / 144));
+            }
+    EXPECT_LE(worst, 1);
+    for (HGLOBAL h : {src, copy, a[0], a[1], b[0], b[1]})
+        ImgFree(h);
+}
