@@ -39,13 +39,15 @@ void SetUpErrors(ErrorManager& err) {
     err.truncated = false;
 }
 
-// A JPEG of width x height needs at least one bit for every 8 x 8 block of
-// its first component; a header that claims far more pixels than the data
-// can hold is refused before any picture memory is taken.
+// A Huffman-coded JPEG of width x height needs at least one bit for every
+// 8 x 8 block of its first component; a header that claims far more pixels
+// than the data can hold is refused before any picture memory is taken.
+// (Arithmetic coding packs tighter: only the size limits hold there.)
 bool PlausibleSize(const jpeg_decompress_struct& c, size_t size) {
     const uint64_t blocks =
         ((uint64_t(c.image_width) + 7) / 8) * ((uint64_t(c.image_height) + 7) / 8);
-    return SizeAllowed(c.image_width, c.image_height) && blocks <= uint64_t(size) * 8 * 4 + 4096;
+    return SizeAllowed(c.image_width, c.image_height) &&
+           (c.arith_code || blocks <= uint64_t(size) * 8 * 4 + 4096);
 }
 
 // The part of decoding between setjmp and the end: no C++ objects live here.

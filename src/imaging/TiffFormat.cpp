@@ -87,8 +87,29 @@ bool ReadFacts(TIFF* tif, size_t size, PictureFacts& facts) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
     TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    // Fax coding packs a blank page tightly, but not beyond some 1 : 10000.
-    if (!SizeAllowed(w, h) || uint64_t(w) * h > uint64_t(size) * 16384 + (uint64_t(1) << 22))
+    if (!SizeAllowed(w, h))
+        return false;
+    // The most raw picture bytes one byte of the file can hold, by compression:
+    // a header that claims far more than the data could give is refused
+    // before any picture memory is taken.
+    uint64_t ratio;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        ratio = 1;
+        break;
+    case COMPRESSION_PACKBITS:
+        ratio = 64;
+        break;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE:
+        ratio = 1100;
+        break;
+    default: // LZW, JPEG, fax coding of nearly blank pages, ...
+        ratio = 8192;
+        break;
+    }
+    const uint64_t raw = (uint64_t(w) * h * bps * spp + 7) / 8;
+    if (raw > uint64_t(size) * ratio + (uint64_t(1) << 20))
         return false;
     switch (compression) {
     case COMPRESSION_NONE:

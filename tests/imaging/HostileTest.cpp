@@ -416,6 +416,12 @@ const Hostile kHostile[] = {
              f = Patch32(Patch16(f, h + 2, 4), h + 8, 60000);
          return f;
      }},
+    {"tiff rows beyond its data",
+     [] {
+         auto f = Fix("none.tif");
+         const size_t h = TiffEntry(f, 257);
+         return h ? Patch32(Patch16(f, h + 2, 4), h + 8, 20000) : f;
+     }},
     {"tiff strips past end",
      [] {
          auto f = Fix("none.tif");
