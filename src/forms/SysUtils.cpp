@@ -31,22 +31,23 @@ void SetAnsiCodePageOverride(unsigned codePage) {
     g_codePageOverride = codePage;
 }
 
+std::vector<TMbcsByteType> ByteTypes(const std::string& s) {
+    std::vector<TMbcsByteType> types(s.size(), mbSingleByte);
+    const unsigned cp = AnsiCodePage();
+    for (size_t i = 0; i < s.size(); ++i) {
+        // A lead byte as the very last byte has no trail: it stands alone.
+        if (i + 1 < s.size() && IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[i]))) {
+            types[i] = mbLeadByte;
+            types[++i] = mbTrailByte;
+        }
+    }
+    return types;
+}
+
 TMbcsByteType ByteType(const std::string& s, size_t pos) {
     if (pos < 1 || pos > s.size())
         return mbSingleByte;
-    const unsigned cp = AnsiCodePage();
-    size_t i = 0;
-    while (i < pos - 1) {
-        if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[i])) && i + 1 < s.size())
-            i += 2;
-        else
-            i += 1;
-    }
-    if (i > pos - 1)
-        return mbTrailByte; // the lead byte at pos-2 covers pos
-    if (IsDBCSLeadByteEx(cp, static_cast<BYTE>(s[pos - 1])) && pos < s.size())
-        return mbLeadByte;
-    return mbSingleByte;
+    return ByteTypes(s)[pos - 1];
 }
 
 bool TryStrToInt(const std::string& s, int& value) {

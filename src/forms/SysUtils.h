@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace forms {
 
@@ -25,6 +26,9 @@ void SetAnsiCodePageOverride(unsigned codePage);
 // start so that a trail byte equal to '\\' or '.' is told apart from the
 // character itself.
 TMbcsByteType ByteType(const std::string& s, size_t pos);
+// Byte types of every byte of s (index 0 is position 1), for scans that look
+// at many positions of one text.
+std::vector<TMbcsByteType> ByteTypes(const std::string& s);
 
 // Strict conversion: optional sign and decimal digits only (surrounding blanks
 // allowed); anything else, or a value outside 32 bits, raises EConvertError.
