@@ -6,6 +6,7 @@
 #include "forms/ComCtrls.h"
 #include "forms/Controls.h"
 #include "forms/Dialogs.h"
+#include "forms/FileCtrl.h"
 #include "forms/ExtCtrls.h"
 #include "forms/Forms.h"
 #include "forms/Graphics.h"

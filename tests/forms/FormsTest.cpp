@@ -626,6 +626,13 @@ TEST_F(FormsTest, ControlsKeepStateBeforeTheirWindowAndShowColours) {
     EXPECT_EQ(combo->ItemIndex(), 1);
     EXPECT_EQ(combo->Text(), "COM2");
 
+    auto* drives = new TDriveComboBox(frm);
+    drives->SetParent(frm);
+    drives->SetBounds(80, 300, 111, 18);
+    drives->SetDrive('Z'); // Wine maps z: to the root folder
+    EXPECT_EQ(drives->Drive(), 'z');
+    EXPECT_EQ(drives->ClassName(), "TDriveComboBox");
+
     frm->memo->Lines()->Clear();
     frm->memo->Lines()->Add("one");
     frm->memo->Lines()->Add("two");
