@@ -213,6 +213,29 @@ TfrmDemo::TfrmDemo(TComponent* AOwner) : TForm(AOwner) {
     btnGlyph->SetParent(this);
     btnGlyph->SetBounds(8, 310, 100, 28);
     btnGlyph->SetCaption("Glyph");
+    {
+        // Two 16 x 16 glyphs side by side (normal, disabled) on olive, the
+        // transparent colour.
+        HDC screen = GetDC(nullptr);
+        HBITMAP bmp = CreateCompatibleBitmap(screen, 32, 16);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, bmp);
+        RECT all{0, 0, 32, 16}, normal{3, 3, 13, 13}, disabled{19, 3, 29, 13};
+        HBRUSH olive = CreateSolidBrush(RGB(128, 128, 0));
+        HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+        HBRUSH grey = CreateSolidBrush(RGB(160, 160, 160));
+        FillRect(dc, &all, olive);
+        FillRect(dc, &normal, red);
+        FillRect(dc, &disabled, grey);
+        DeleteObject(olive);
+        DeleteObject(red);
+        DeleteObject(grey);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        ReleaseDC(nullptr, screen);
+        btnGlyph->Glyph()->SetHandle(bmp);
+        btnGlyph->SetNumGlyphs(2);
+    }
 
     btnOk = new TButton(this);
     btnOk->Name = "btnOk";
