@@ -232,10 +232,24 @@ TEST_F(FormsTest, LabelClicksArePaintedAndHitTestedByTheParent) {
     SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
     EXPECT_EQ(downs, 1);
     EXPECT_EQ(clicks, 1);
+    int doubles = 0;
+    frm->lblTitle->OnDblClick = [&](TObject*) { ++doubles; };
+    SendMessageA(frm->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(doubles, 1);
+    // A press on the form's own surface is the form's.
+    std::vector<std::string> formDowns;
+    frm->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState, int x, int y) {
+        formDowns.push_back(static_cast<TComponent*>(s)->Name + " " + std::to_string(b) + " " +
+                            std::to_string(x) + "," + std::to_string(y));
+    };
+    SendMessageA(frm->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 360));
+    EXPECT_THAT(formDowns, ElementsAre("frmDemo 1 300,360"));
+    clicks = 0;
     frm->lblTitle->SetEnabled(false); // a disabled label takes no clicks
     SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
-    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST_F(FormsTest, MenusOpenWithTheirClickHandlerAndShortcutsSeeItFirst) {
