@@ -793,7 +793,8 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
 }
 
 HWND TApplication::Handle() {
-    if (!handle_) {
+    // Made on the main thread only (another thread gets what exists).
+    if (!handle_ && IsMainThread()) {
         WNDCLASSA wc{};
         wc.lpfnWndProc = AppWndProc;
         wc.hInstance = GetModuleHandleA(nullptr);
@@ -954,7 +955,8 @@ void TApplication::ProcessMessage(MSG& msg) {
 bool TApplication::IsKeyMsg(MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
         return false;
-    CancelHint();
+    if (IsMainThread())
+        CancelHint();
     TWinControl* control = nullptr;
     for (HWND w = msg.hwnd; w && !control; w = GetParent(w))
         control = TWinControl::FindControl(w);

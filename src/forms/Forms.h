@@ -226,7 +226,8 @@ public:
     bool HelpCommand(UINT Command, ULONG_PTR Data);
     // Full path of the program file.
     std::string ExeName() const;
-    // The hidden application window (owner of the forms and of boxes).
+    // The hidden application window (owner of the forms and of boxes); it is
+    // made on the main thread (by the first form at the latest).
     HWND Handle();
     TForm* MainForm() const { return mainForm_; }
 
