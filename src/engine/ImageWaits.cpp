@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 
+#include "engine/Profile.h"
 #include "forms/Library.h"
 
 using forms::Seams;
@@ -54,16 +55,15 @@ std::string ExistingFolder(const std::string& path) {
 }
 
 bool GetFileWriteTime(const std::string& path, FILETIME& time) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(h, &info);
-    CloseHandle(h);
-    if (!ok) {
+    switch (ReadFileInformation(path, info)) {
+    case FileInfoResult::NotOpened:
+        return false;
+    case FileInfoResult::NoInformation:
         time = FILETIME{};
         return false;
+    case FileInfoResult::Ok:
+        break;
     }
     time = info.ftLastWriteTime;
     return true;
