@@ -1,0 +1,36 @@
+// Window positions in the settings file.
+//
+// The three windows that keep their place (the main window, the viewer and
+// the transport window) store it under their component name ("frmMain",
+// "frmView", "frmAvCtl") as the integers "Top", "Left", "Width", "Height".
+#pragma once
+
+#include <windows.h>
+
+class CProfile;
+namespace forms {
+class TForm;
+}
+
+// Where a window may be put: the desktop's work area and the screen size.
+struct TPlacementArea {
+    RECT WorkArea{};
+    int ScreenWidth = 0;
+    int ScreenHeight = 0;
+};
+
+// The work area and screen size of this desktop now.
+TPlacementArea CurrentPlacementArea();
+
+// Restores a window's place (and size, for a sizeable window) from the
+// settings object; true when the stored place was used, false when the window
+// was centred instead (a sizeable one at half the screen size). Only the
+// top-left corner has to lie in the work area; above or left of it, it is
+// moved onto its edge.
+bool LoadFormPosition(forms::TForm* form);
+bool LoadFormPosition(forms::TForm* form, const CProfile& profile, const TPlacementArea& area);
+
+// Writes the window's top, left, height and width, in that order, then lets
+// pending messages run once.
+void SaveFormPosition(forms::TForm* form);
+void SaveFormPosition(forms::TForm* form, CProfile& profile);

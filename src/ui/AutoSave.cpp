@@ -1,0 +1,5 @@
+#include "ui/AutoSave.h"
+
+TfrmAutoSave* frmAutoSave = nullptr;
+
+TfrmAutoSave::TfrmAutoSave(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmAutoSave"; }

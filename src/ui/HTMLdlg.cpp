@@ -1,0 +1,5 @@
+#include "ui/HTMLdlg.h"
+
+TfrmHTML* frmHTML = nullptr;
+
+TfrmHTML::TfrmHTML(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmHTML"; }

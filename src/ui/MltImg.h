@@ -1,0 +1,11 @@
+// The multi-image sheet.
+#pragma once
+
+#include "forms/Library.h"
+
+class TfrmMltImg : public forms::TForm {
+public:
+    explicit TfrmMltImg(forms::TComponent* AOwner);
+};
+
+extern TfrmMltImg* frmMltImg;

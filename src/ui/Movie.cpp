@@ -1,0 +1,5 @@
+#include "ui/Movie.h"
+
+TfrmMovie* frmMovie = nullptr;
+
+TfrmMovie::TfrmMovie(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmMovie"; }

@@ -1,0 +1,5 @@
+#include "ui/TITLE.h"
+
+TfrmTitle* frmTitle = nullptr;
+
+TfrmTitle::TfrmTitle(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmTitle"; }

@@ -1,0 +1,5 @@
+#include "ui/TiView.h"
+
+TfrmTiView* frmTiView = nullptr;
+
+TfrmTiView::TfrmTiView(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmTiView"; }

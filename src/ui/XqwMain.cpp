@@ -1,0 +1,457 @@
+#include "ui/XqwMain.h"
+
+#include "device/AutoCpt.h"
+#include "device/AvCtl.h"
+#include "device/VexilDev.h"
+#include "engine/Image.h"
+#include "engine/Messages.h"
+#include "engine/Position.h"
+#include "engine/Profile.h"
+#include "forms/SysUtils.h"
+#include "ui/AutoSave.h"
+#include "ui/HTMLdlg.h"
+#include "ui/ImgFmt.h"
+#include "ui/ImgProp.h"
+#include "ui/MltImg.h"
+#include "ui/Movie.h"
+#include "ui/PBar.h"
+#include "ui/SSTime.h"
+#include "ui/TITLE.h"
+#include "ui/TiView.h"
+#include "ui/Viewer.h"
+#include "ui/VwBtn.h"
+
+#include <windows.h>
+
+using namespace forms;
+
+std::string g_CommandLineFile;
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+} // namespace
+
+std::string CommandLineTail(const std::string& commandLine) {
+    size_t i = 0;
+    const size_t n = commandLine.size();
+    if (i < n && commandLine[i] == '"') {
+        ++i;
+        while (i < n && commandLine[i] != '"')
+            ++i;
+        if (i < n)
+            ++i;
+    } else {
+        while (i < n && !IsBlank(commandLine[i]))
+            ++i;
+    }
+    while (i < n && IsBlank(commandLine[i]))
+        ++i;
+    return commandLine.substr(i);
+}
+
+std::string CommandLineFilePath(const std::string& tail) {
+    std::string path = tail;
+    while (!path.empty() && IsBlank(path.back()))
+        path.pop_back();
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    return path;
+}
+
+TModelRules ModelRules(const std::string& modelCode) {
+    TModelRules r;
+    if (modelCode == "YKM" || modelCode == "YKP")
+        r.CaptureHidden = true;
+    if (modelCode == "YKN" || modelCode == "YKP")
+        r.TitleImageHidden = true;
+    r.Diagnostic = modelCode == "YKR";
+    return r;
+}
+
+std::string HelpFileName(const std::string& modelCode, bool japanese) {
+    const char* digit = modelCode == "YKM" ? "6" : modelCode == "YKN" ? "2" : "3";
+    return std::string("qln10") + (japanese ? "j" : "e") + digit + ".hlp";
+}
+
+int QuillonMain(const std::string& commandLine) {
+    std::string tail = CommandLineTail(commandLine);
+    if (!tail.empty())
+        g_CommandLineFile = CommandLineFilePath(tail);
+    try {
+        Application->Initialize();
+        Application->CreateForm(frmMain);
+        Application->CreateForm(frmView);
+        Application->CreateForm(frmViewBtn);
+        Application->CreateForm(frmTitle);
+        Application->CreateForm(frmAuto);
+        Application->CreateForm(frmWait);
+        Application->CreateForm(frmAvCtl);
+        Application->CreateForm(frmVexilDev);
+        Application->CreateForm(frmImgFmt);
+        Application->CreateForm(frmMovie);
+        Application->CreateForm(frmHTML);
+        Application->CreateForm(frmTiView);
+        Application->CreateForm(frmAutoSave);
+        Application->CreateForm(frmSSTime);
+        Application->CreateForm(frmImgProp);
+        Application->CreateForm(frmMltImg);
+        Application->Run();
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+    return 0;
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return QuillonMain(GetCommandLineA()); }
+
+// ---------------------------------------------------------------------------
+
+TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
+    Name = "frmMain";
+    SetCaption("Image Quillon");
+    SetBounds(0, 0, 605, 460);
+    HorzScrollBar()->SetVisible(false);
+    VertScrollBar()->SetVisible(false);
+    OldCreateOrder = false;
+
+    sbTN = new TScrollBox(this);
+    sbTN->Name = "sbTN";
+    pnlIco = new TPanel(this);
+    pnlIco->Name = "pnlIco";
+    pnlIco->SetBevelOuter(bvNone);
+    pnlIco->SetColor(clWhite);
+    pnlIco->SetBounds(0, 0, 150, ClientHeight());
+    pnlIco->SetAlign(alLeft);
+    // The panel stands left of the thumbnails.
+    pnlIco->SetParent(this);
+    sbTN->SetBorderStyle(bsNone);
+    sbTN->SetColor(clWhite);
+    sbTN->VertScrollBar()->Increment = 60;
+    sbTN->SetBounds(150, 0, ClientWidth() - 150, ClientHeight());
+    sbTN->SetAlign(alLeft);
+    sbTN->SetParent(this);
+
+    lblImp = new TLabel(this);
+    lblImp->Name = "lblImp";
+    lblImp->SetAutoSize(false);
+    lblImp->SetAlignment(taCenter);
+    lblImp->SetTransparent(true);
+    lblImp->SetCaption("Import");
+    lblImp->Tag = 0;
+    lblImp->SetBounds(4, 38, 68, 16);
+    lblImp->SetParent(pnlIco);
+    lblExp = new TLabel(this);
+    lblExp->Name = "lblExp";
+    lblExp->SetAutoSize(false);
+    lblExp->SetAlignment(taCenter);
+    lblExp->SetTransparent(true);
+    lblExp->SetCaption("Export");
+    lblExp->Tag = 1;
+    lblExp->SetBounds(77, 38, 70, 16);
+    lblExp->SetParent(pnlIco);
+
+    MainMenu1 = new TMainMenu(this);
+    MainMenu1->Name = "MainMenu1";
+    TMenuItem* bar = MainMenu1->Items();
+    mnuFile = NewItem(bar, "mnuFile", "&File");
+    mnuNew = NewItem(mnuFile, "mnuNew", "&New");
+    N2 = NewItem(mnuFile, "N2", "-");
+    mnuExit = NewItem(mnuFile, "mnuExit", "&Quit");
+    mnuEdit = NewItem(bar, "mnuEdit", "&Edit");
+    mnuCut = NewItem(mnuEdit, "mnuCut", "Cu&t", ShortCut('X', ssCtrl));
+    mnuCopy = NewItem(mnuEdit, "mnuCopy", "&Copy", ShortCut('C', ssCtrl));
+    mnuPaste = NewItem(mnuEdit, "mnuPaste", "&Paste", ShortCut('V', ssCtrl));
+    mnuDelete = NewItem(mnuEdit, "mnuDelete", "&Delete", ShortCut(VK_DELETE, 0));
+    N3 = NewItem(mnuEdit, "N3", "-");
+    mnuAllSel = NewItem(mnuEdit, "mnuAllSel", "Select &All", ShortCut('A', ssCtrl));
+    mnuInv = NewItem(mnuEdit, "mnuInv", "&Inverse Selection");
+    mnuInport = NewItem(bar, "mnuInport", "&Inport");
+    mnuAlbumOpen = NewItem(mnuInport, "mnuAlbumOpen", "&Album");
+    mnuImgOpen = NewItem(mnuInport, "mnuImgOpen", "&Image");
+    mnuCapture = NewItem(mnuInport, "mnuCapture", "&Capture");
+    mnuExport = NewItem(bar, "mnuExport", "E&xport");
+    mnuAlbumSave = NewItem(mnuExport, "mnuAlbumSave", "&Album");
+    mnuImgSave = NewItem(mnuExport, "mnuImgSave", "&Image");
+    mnuMail = NewItem(mnuExport, "mnuMail", "&E-mail");
+    mnuMulti = NewItem(mnuExport, "mnuMulti", "&Multi Image");
+    mnuHTML = NewItem(mnuExport, "mnuHTML", "&HTML Album");
+    mnuMovie = NewItem(mnuExport, "mnuMovie", "&Movie");
+    mnuFmt = NewItem(mnuExport, "mnuFmt", "&Chage Format");
+    mnuTitleImage = NewItem(mnuExport, "mnuTitleImage", "&Title Image");
+    mnuWin = NewItem(bar, "mnuWin", "&Window");
+    mnuView = NewItem(mnuWin, "mnuView", "&Image Viewer");
+    mnuHelp = NewItem(bar, "mnuHelp", "&Help");
+    mnuKey = NewItem(mnuHelp, "mnuKey", "&Keyword");
+    N1 = NewItem(mnuHelp, "N1", "-");
+    mnuAbout = NewItem(mnuHelp, "mnuAbout", "&About");
+
+    dlgOpen = new TOpenDialog(this);
+    dlgOpen->Name = "dlgOpen";
+    dlgOpen->Options = ofHideReadOnly | ofAllowMultiSelect | ofEnableSizing;
+    dlgSave = new TSaveDialog(this);
+    dlgSave->Name = "dlgSave";
+
+    pmMain = new TPopupMenu(this);
+    pmMain->Name = "pmMain";
+    TMenuItem* pop = pmMain->Items();
+    pmCut = NewItem(pop, "pmCut", "Cu&t");
+    pmCopy = NewItem(pop, "pmCopy", "&Copy");
+    pmPaste = NewItem(pop, "pmPaste", "&Paste");
+    N4 = NewItem(pop, "N4", "-");
+    pmDelete = NewItem(pop, "pmDelete", "&Delete");
+    N5 = NewItem(pop, "N5", "-");
+    pmProp = NewItem(pop, "pmProp", "&Properties");
+    sbTN->PopupMenu = pmMain;
+
+    Timer1 = new TTimer(this);
+    Timer1->Name = "Timer1";
+    Timer1->SetEnabled(false);
+    Timer1->SetInterval(500);
+
+    SetMenu(MainMenu1);
+
+    OnCreate = Bind(this, &TfrmMain::FormCreate);
+    OnShow = Bind(this, &TfrmMain::FormShow);
+    OnCloseQuery = Bind(this, &TfrmMain::FormCloseQuery);
+    OnClose = Bind(this, &TfrmMain::FormClose);
+    OnResize = Bind(this, &TfrmMain::FormResize);
+    Timer1->OnTimer = Bind(this, &TfrmMain::Timer1Timer);
+    mnuExit->OnClick = Bind(this, &TfrmMain::mnuExitClick);
+    mnuView->OnClick = Bind(this, &TfrmMain::mnuViewClick);
+    mnuKey->OnClick = Bind(this, &TfrmMain::mnuKeyClick);
+    mnuAbout->OnClick = Bind(this, &TfrmMain::mnuAboutClick);
+
+    // Single instance: the mutex is made here, and whoever did not make it
+    // ends at once, showing nothing. Creating and then testing for an
+    // existing one leaves no gap between two starts.
+    InstanceMutex = CreateMutexA(nullptr, FALSE, InstanceMutexName);
+    DWORD error = GetLastError();
+    if (!InstanceMutex || error == ERROR_ALREADY_EXISTS) {
+        if (InstanceMutex)
+            CloseHandle(InstanceMutex);
+        ExitProcess(0);
+    }
+
+    ProgramFolder = FileName(Application->ExeName()).GetDir();
+    if (ProgramFolder.empty() || ProgramFolder.back() != '\\')
+        ProgramFolder += "\\";
+    GetDesktopFolderPath(DesktopFolder);
+    PageFlag = 1;
+}
+
+TfrmMain::~TfrmMain() {
+    if (frmMain == this)
+        frmMain = nullptr;
+    if (InstanceMutex)
+        CloseHandle(InstanceMutex);
+}
+
+TMenuItem* TfrmMain::NewItem(TMenuItem* parent, const char* name, const char* caption,
+                             TShortCut shortCut) {
+    auto* item = new TMenuItem(this);
+    item->Name = name;
+    item->SetCaption(caption);
+    if (shortCut)
+        item->SetShortCut(shortCut);
+    parent->Add(item);
+    return item;
+}
+
+bool TfrmMain::IconAvailable(int page, int index) const {
+    if (page == 1)
+        return index >= 0 && index < 3 && !importIconOff_[index];
+    return index >= 0 && index < 8 && !exportIconOff_[index];
+}
+
+void TfrmMain::FormCreate(TObject*) {
+    frmMain = this;
+    g_Profile = new CProfile();
+    // The language text store, the image engine, the album list and the icon
+    // bars join here.
+    SetCaption("Image Quillon");
+    Application->SetTitle(Caption());
+}
+
+void TfrmMain::FormShow(TObject*) {
+    if (!LoadFormPosition(this)) {
+        SetWidth(600);
+        SetHeight(450);
+    }
+    ApplyModel(std::string());
+    Application->HelpFile = ProgramFolder + HelpFileName(ModelCode, false);
+    PageFlag = 1;
+    SetPage(0);
+    AlbumChanged = 0;
+    Timer1->SetEnabled(true);
+}
+
+void TfrmMain::ApplyModel(const std::string& code) {
+    ModelCode = code;
+    TModelRules rules = ModelRules(code);
+    if (rules.CaptureHidden) {
+        mnuCapture->SetVisible(false);
+        importIconOff_[2] = true;
+    }
+    if (rules.TitleImageHidden) {
+        mnuTitleImage->SetVisible(false);
+        exportIconOff_[7] = true;
+    }
+    DiagnosticFlag = rules.Diagnostic ? 1 : 0;
+}
+
+void TfrmMain::SetPage(int page) { PageFlag = static_cast<uint8_t>(page); }
+
+void TfrmMain::Timer1Timer(TObject*) {
+    Timer1->SetEnabled(false);
+    LoadCommandLineFile();
+}
+
+void TfrmMain::LoadCommandLineFile() {
+    if (g_CommandLineFile.empty())
+        return;
+    std::string caption = Application->Title();
+    HWND wait = frmWait ? frmWait->Handle() : nullptr;
+    if (wait)
+        SendMessageA(wait, WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), 1);
+    LoadFile(g_CommandLineFile, 0);
+    if (wait)
+        SendMessageA(wait, WM_WAITCLOSE, 0, 0);
+}
+
+bool TfrmMain::LoadFile(const std::string&, int) { return false; }
+
+int TfrmMain::AlbumCount() const { return 0; }
+
+bool TfrmMain::SaveAlbum() { return false; }
+
+bool TfrmMain::AskSaveAlbum() {
+    if (AlbumChanged != 1 || AlbumCount() == 0)
+        return true;
+    std::string text = "MSG_SAVE1\nMSG_SAVE2";
+    if (Seams().MessageBox(Handle(), text, Application->Title(),
+                           MB_YESNO | MB_ICONQUESTION) == IDNO)
+        return true;
+    return SaveAlbum();
+}
+
+void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
+    // A save that was cancelled or failed keeps the window, and so the album's
+    // files, in place.
+    if (!AskSaveAlbum()) {
+        CanClose = false;
+        return;
+    }
+    CanClose = Seams().MessageBox(Handle(), "MSG_CLOSE", Application->Title(),
+                                  MB_YESNO | MB_ICONQUESTION) != IDNO;
+}
+
+void TfrmMain::FormClose(TObject*, TCloseAction&) {
+    Screen->SetCursor(crHourGlass);
+    if (frmAvCtl && frmAvCtl->Showing()) {
+        frmAvCtl->Close();
+        WaitWithMessages(300);
+    }
+    if (!CaptureWorkFile.empty())
+        DeleteFileA(CaptureWorkFile.c_str());
+    SetEnabled(false);
+    SaveFormPosition(this);
+    DeleteWorkFiles();
+    if (GetClipboardOwner() == Handle() && OpenClipboard(Handle())) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    if (InstanceMutex) {
+        CloseHandle(InstanceMutex);
+        InstanceMutex = nullptr;
+    }
+    Application->ProcessMessages();
+    Screen->SetCursor(crDefault);
+}
+
+// Every plain file of the program folder whose name begins with "yxv": the
+// album's numbered pictures and thumbnails and the other work files.
+void TfrmMain::DeleteWorkFiles() {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((ProgramFolder + "yxv*.*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        // The pattern also matches short names; only long names count.
+        if (AnsiLowerCase(std::string(fd.cFileName).substr(0, 3)) != "yxv")
+            continue;
+        DeleteFileA((ProgramFolder + fd.cFileName).c_str());
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+void TfrmMain::FormResize(TObject*) { sbTN->SetWidth(ClientWidth() - pnlIco->Width()); }
+
+void TfrmMain::OnMouseWheel(int wParam) {
+    TControlScrollBar* bar = nullptr;
+    if (sbTN->VertScrollBar()->IsScrollBarVisible())
+        bar = sbTN->VertScrollBar();
+    else if (sbTN->HorzScrollBar()->IsScrollBarVisible())
+        bar = sbTN->HorzScrollBar();
+    if (!bar)
+        return;
+    int pos = bar->Position();
+    if (wParam < 0) {
+        if (pos + bar->Increment < bar->Range())
+            bar->SetPosition(pos + bar->Increment);
+        else
+            bar->SetPosition(bar->Range());
+    } else {
+        if (pos - bar->Increment > 0)
+            bar->SetPosition(pos - bar->Increment);
+        else
+            bar->SetPosition(0);
+    }
+}
+
+void TfrmMain::mnuExitClick(TObject*) { Close(); }
+
+void TfrmMain::mnuViewClick(TObject*) {
+    if (AlbumCount() == 0 || !frmView)
+        return;
+    if (frmView->WindowState() == wsMinimized)
+        frmView->SetWindowState(wsNormal);
+    frmView->Show();
+}
+
+void TfrmMain::mnuKeyClick(TObject*) {
+    static const char empty[] = "";
+    Application->HelpCommand(HELP_KEY, reinterpret_cast<ULONG_PTR>(empty));
+}
+
+void TfrmMain::mnuAboutClick(TObject*) {
+    if (frmTitle)
+        frmTitle->ShowModal();
+}
+
+void TfrmMain::OnImageAdded(TMessage&) {}
+void TfrmMain::OnCaptureDone(TMessage&) {}
+void TfrmMain::OnInsertFiles(TMessage&) {}
+
+void TfrmMain::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_IMAGEADDED:
+        OnImageAdded(m);
+        break;
+    case WM_CAPTUREDONE:
+        OnCaptureDone(m);
+        break;
+    case WM_INSERTFILES:
+        OnInsertFiles(m);
+        break;
+    case CM_MOUSEWHEEL:
+        OnMouseWheel(static_cast<int>(m.WParam));
+        break;
+    default:
+        TForm::Dispatch(m);
+    }
+}
