@@ -1,0 +1,518 @@
+// The album program's entry and main window under Wine: the command-line rule,
+// the model table, window positions, the first showing, the wheel, the close
+// sequence, and a second start of the real program.
+#include "TestSupport.h"
+
+#include "engine/Position.h"
+#include "engine/Profile.h"
+#include "ui/XqwMain.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace forms;
+using testsupport::ExeDir;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+using testsupport::WriteFileBytes;
+
+namespace {
+
+bool MutexExists() {
+    HANDLE h = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, InstanceMutexName);
+    if (!h)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// ---------------------------------------------------------------------------
+// Command line
+
+struct CommandLineCase {
+    const char* commandLine;
+    const char* tail;
+    const char* file;
+};
+
+TEST(CommandLine, TailAfterTheProgramNameAndTheFilePathItNames) {
+    const CommandLineCase cases[] = {
+        {"quillon.exe", "", ""},
+        {"\"C:\\Program Files\\Quillon\\quillon.exe\"", "", ""},
+        {"quillon.exe C:\\a.qka", "C:\\a.qka", "C:\\a.qka"},
+        {"quillon.exe \t  C:\\My Pictures\\b c.jpg", "C:\\My Pictures\\b c.jpg",
+         "C:\\My Pictures\\b c.jpg"},
+        {"\"C:\\Prog Dir\\quillon.exe\" \"C:\\My Pictures\\a.qka\"", "\"C:\\My Pictures\\a.qka\"",
+         "C:\\My Pictures\\a.qka"},
+        // The file association's form: the path follows the quoted name at once.
+        {"\"C:\\Prog\\quillon.exe\"C:\\My Albums\\a.qka", "C:\\My Albums\\a.qka",
+         "C:\\My Albums\\a.qka"},
+        {"quillon.exe \"C:\\x y.bmp\"  ", "\"C:\\x y.bmp\"  ", "C:\\x y.bmp"},
+        // Only one enclosing pair goes; a lone quote stays.
+        {"quillon.exe \"C:\\x.bmp", "\"C:\\x.bmp", "\"C:\\x.bmp"},
+        {"quillon.exe a b  c", "a b  c", "a b  c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        std::string tail = CommandLineTail(c.commandLine);
+        EXPECT_EQ(tail, c.tail);
+        EXPECT_EQ(CommandLineFilePath(tail), c.file);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Model table and help files
+
+struct ModelCase {
+    const char* code;
+    bool captureHidden, titleHidden, diagnostic;
+    const char* helpEnglish;
+    const char* helpJapanese;
+};
+
+const ModelCase kModels[] = {
+    {"YKM", true, false, false, "qln10e6.hlp", "qln10j6.hlp"},
+    {"YKN", false, true, false, "qln10e2.hlp", "qln10j2.hlp"},
+    {"YKP", true, true, false, "qln10e3.hlp", "qln10j3.hlp"},
+    {"YKR", false, false, true, "qln10e3.hlp", "qln10j3.hlp"},
+    {"ykm", false, false, false, "qln10e3.hlp", "qln10j3.hlp"},
+    {"", false, false, false, "qln10e3.hlp", "qln10j3.hlp"},
+};
+
+TEST(Model, RulesAndHelpFileNames) {
+    for (const auto& c : kModels) {
+        SCOPED_TRACE(c.code);
+        TModelRules r = ModelRules(c.code);
+        EXPECT_EQ(r.CaptureHidden, c.captureHidden);
+        EXPECT_EQ(r.TitleImageHidden, c.titleHidden);
+        EXPECT_EQ(r.Diagnostic, c.diagnostic);
+        EXPECT_EQ(HelpFileName(c.code, false), c.helpEnglish);
+        EXPECT_EQ(HelpFileName(c.code, true), c.helpJapanese);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Window positions
+
+class Position : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        form = new TForm(Application);
+        form->Name = "frmView";
+        area.WorkArea = {0, 30, 1000, 700};
+        area.ScreenWidth = 1024;
+        area.ScreenHeight = 768;
+    }
+    void TearDown() override { FreeAndNil(form); }
+    void Write(const char* key, int v) { profile.WriteInt("frmView", key, v); }
+
+    TempDir dir;
+    CProfile profile{dir.Path()};
+    TForm* form = nullptr;
+    TPlacementArea area;
+};
+
+struct PlaceCase {
+    const char* what;
+    bool sizeable;
+    std::vector<std::pair<const char*, int>> keys;
+    bool restored;
+    int left, top, width, height;
+};
+
+TEST_F(Position, RestoreClampOrCentre) {
+    // A form of 300 x 200 unless the case sizes it.
+    const PlaceCase cases[] = {
+        {"stored place", true, {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", 480}},
+         true, 50, 40, 640, 480},
+        {"above and left of the work area",
+         true,
+         {{"Top", 5}, {"Left", -20}, {"Width", 640}, {"Height", 480}},
+         true,
+         0,
+         30,
+         640,
+         480},
+        {"corner inside, rest outside",
+         true,
+         {{"Top", 690}, {"Left", 990}, {"Width", 640}, {"Height", 480}},
+         true,
+         990,
+         690,
+         640,
+         480},
+        {"below the work area", true,
+         {{"Top", 701}, {"Left", 50}, {"Width", 640}, {"Height", 480}}, false, 256, 192, 512, 384},
+        {"right of the work area", true,
+         {{"Top", 40}, {"Left", 1001}, {"Width", 640}, {"Height", 480}}, false, 256, 192, 512, 384},
+        {"no width", true, {{"Top", 40}, {"Left", 50}, {"Height", 480}}, false, 256, 192, 512, 384},
+        {"negative height", true, {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", -1}},
+         false, 256, 192, 512, 384},
+        {"nothing stored", true, {}, false, 256, 192, 512, 384},
+        {"no left", true, {{"Top", 40}}, false, 256, 192, 512, 384},
+        // A window without a sizeable border keeps its size and reads no size.
+        {"fixed border", false, {{"Top", 40}, {"Left", 50}, {"Width", 640}}, true, 50, 40, 300,
+         200},
+        {"fixed border, centred", false, {}, false, 362, 284, 300, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WritePrivateProfileStringA("frmView", nullptr, nullptr, profile.FilePath().c_str());
+        for (auto& [k, v] : c.keys)
+            Write(k, v);
+        form->SetBorderStyle(c.sizeable ? bsSizeable : bsNone);
+        form->SetBounds(1, 2, 300, 200);
+        EXPECT_EQ(LoadFormPosition(form, profile, area), c.restored);
+        EXPECT_EQ(form->Left(), c.left);
+        EXPECT_EQ(form->Top(), c.top);
+        EXPECT_EQ(form->Width(), c.width);
+        EXPECT_EQ(form->Height(), c.height);
+    }
+}
+
+TEST_F(Position, SaveWritesTopLeftHeightWidthInThatOrder) {
+    form->SetBorderStyle(bsNone);
+    form->SetBounds(11, 22, 333, 244);
+    SaveFormPosition(form, profile);
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(profile.FilePath(), text));
+    size_t top = text.find("Top=22"), left = text.find("Left=11"),
+           height = text.find("Height=244"), width = text.find("Width=333");
+    ASSERT_NE(top, std::string::npos) << text;
+    ASSERT_NE(left, std::string::npos) << text;
+    ASSERT_NE(height, std::string::npos) << text;
+    ASSERT_NE(width, std::string::npos) << text;
+    EXPECT_LT(top, left);
+    EXPECT_LT(left, height);
+    EXPECT_LT(height, width);
+    EXPECT_EQ(text.find("[frmView]"), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The main window
+
+// The main window with a scripted album: a picture count and a save command.
+class TTestMain : public TfrmMain {
+public:
+    using TfrmMain::TfrmMain;
+    int AlbumCount() const override { return count; }
+    bool SaveAlbum() override {
+        ++saves;
+        if (saveSucceeds)
+            AlbumChanged = 0;
+        return saveSucceeds;
+    }
+    int count = 0;
+    bool saveSucceeds = true;
+    int saves = 0;
+};
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(MutexExists()) << "a main window of an earlier test is still alive";
+        DeleteFileA(IniPath().c_str());
+        Application->Initialize();
+        Seams().MessageBox = [this](HWND, const std::string& text, const std::string& caption,
+                                    UINT flags) {
+            asked.push_back(text);
+            EXPECT_EQ(caption, Application->Title());
+            EXPECT_EQ(flags, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+            if (answers.empty())
+                return IDYES;
+            int a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        Application->CreateForm(main);
+        ASSERT_NE(main, nullptr);
+    }
+    void TearDown() override {
+        if (main)
+            main->Free();
+        main = nullptr;
+        Screen->SetCursor(crDefault);
+    }
+    static std::string IniPath() { return ExeDir() + "\\xqw40.ini"; }
+    // Runs the close as the close box does, without ending the test's loop.
+    bool RunClose() {
+        bool canClose = true;
+        main->FormCloseQuery(main, canClose);
+        if (canClose) {
+            TCloseAction action = caHide;
+            main->FormClose(main, action);
+        }
+        return canClose;
+    }
+
+    TSeamScope seams;
+    std::vector<std::string> asked;
+    std::vector<int> answers;
+    TTestMain* main = nullptr;
+};
+
+TEST_F(MainWindow, ComponentsMenusAndShortcuts) {
+    EXPECT_EQ(main->Name, "frmMain");
+    EXPECT_EQ(frmMain, main);
+    EXPECT_TRUE(MutexExists());
+    EXPECT_EQ(Application->Title(), main->Caption());
+    EXPECT_EQ(main->Menu(), main->MainMenu1);
+    struct Item {
+        TMenuItem* item;
+        const char* name;
+        TShortCut shortCut;
+    };
+    const Item items[] = {
+        {main->mnuCut, "mnuCut", ShortCut('X', ssCtrl)},
+        {main->mnuCopy, "mnuCopy", ShortCut('C', ssCtrl)},
+        {main->mnuPaste, "mnuPaste", ShortCut('V', ssCtrl)},
+        {main->mnuDelete, "mnuDelete", ShortCut(VK_DELETE, 0)},
+        {main->mnuAllSel, "mnuAllSel", ShortCut('A', ssCtrl)},
+        {main->mnuInv, "mnuInv", 0},
+        {main->mnuCapture, "mnuCapture", 0},
+        {main->mnuTitleImage, "mnuTitleImage", 0},
+        {main->pmProp, "pmProp", 0},
+    };
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.name);
+        EXPECT_EQ(main->FindComponent(i.name), i.item);
+        EXPECT_EQ(i.item->ShortCut(), i.shortCut);
+    }
+    ASSERT_EQ(main->MainMenu1->Items()->Count(), 6);
+    EXPECT_EQ(main->MainMenu1->Items()->Items(2), main->mnuInport);
+    EXPECT_EQ(main->mnuExport->Count(), 8);
+    EXPECT_EQ(main->pmMain->Items()->Count(), 7);
+    EXPECT_EQ(main->sbTN->PopupMenu, main->pmMain);
+    EXPECT_EQ(main->lblExp->Tag, 1);
+    EXPECT_FALSE(main->Timer1->Enabled());
+    EXPECT_EQ(main->Timer1->Interval(), 500u);
+    EXPECT_EQ(main->PageFlag, 1);
+    EXPECT_EQ(main->ProgramFolder, ExeDir() + "\\");
+}
+
+TEST_F(MainWindow, ModelTableOnMenusIconsAndDiagnosticFlag) {
+    TfrmMain* m = main;
+    for (const auto& c : kModels) {
+        SCOPED_TRACE(c.code);
+        main->Free();
+        main = nullptr;
+        Application->CreateForm(main);
+        m = main;
+        m->ApplyModel(c.code);
+        EXPECT_EQ(m->ModelCode, c.code);
+        EXPECT_EQ(m->mnuCapture->Visible(), !c.captureHidden);
+        EXPECT_EQ(m->mnuTitleImage->Visible(), !c.titleHidden);
+        EXPECT_EQ(m->IconAvailable(1, 2), !c.captureHidden);
+        EXPECT_EQ(m->IconAvailable(0, 7), !c.titleHidden);
+        EXPECT_TRUE(m->IconAvailable(1, 0));
+        EXPECT_TRUE(m->IconAvailable(0, 6));
+        EXPECT_EQ(m->DiagnosticFlag, c.diagnostic ? 1 : 0);
+    }
+}
+
+TEST_F(MainWindow, FirstShowingOpensOnTheExportPageUnchangedAtTheDefaultSize) {
+    main->AlbumChanged = 1;
+    main->Show();
+    EXPECT_EQ(main->PageFlag, 0);
+    EXPECT_EQ(main->AlbumChanged, 0);
+    EXPECT_TRUE(main->Timer1->Enabled());
+    EXPECT_EQ(main->Width(), 600);
+    EXPECT_EQ(main->Height(), 450);
+    EXPECT_EQ(main->sbTN->Width(), main->ClientWidth() - main->pnlIco->Width());
+    EXPECT_EQ(Application->HelpFile.substr(Application->HelpFile.size() - 11), "qln10e3.hlp");
+    main->Hide();
+}
+
+TEST_F(MainWindow, StoredPositionIsRestoredAtTheFirstShowing) {
+    g_Profile->WriteInt("frmMain", "Top", 20);
+    g_Profile->WriteInt("frmMain", "Left", 30);
+    g_Profile->WriteInt("frmMain", "Width", 500);
+    g_Profile->WriteInt("frmMain", "Height", 400);
+    main->Show();
+    EXPECT_EQ(main->Left(), 30);
+    EXPECT_EQ(main->Top(), 20);
+    EXPECT_EQ(main->Width(), 500);
+    EXPECT_EQ(main->Height(), 400);
+    main->Hide();
+}
+
+TEST_F(MainWindow, KeywordHelpAsksTheHelpFileForItsIndex) {
+    std::vector<std::pair<UINT, std::string>> calls;
+    Seams().WinHelp = [&](HWND, const std::string& file, UINT cmd, ULONG_PTR data) {
+        calls.push_back({cmd, file});
+        EXPECT_STREQ(reinterpret_cast<const char*>(data), "");
+        return true;
+    };
+    Application->HelpFile = "C:\\x\\qln10e3.hlp";
+    main->mnuKey->Click();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, static_cast<UINT>(HELP_KEY));
+    EXPECT_EQ(calls[0].second, "C:\\x\\qln10e3.hlp");
+}
+
+TEST_F(MainWindow, WheelMovesOneIncrementPerNotchWithinTheRange) {
+    // Nothing to scroll: nothing moves.
+    main->Show();
+    main->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(MAKEWPARAM(0, -120)), 0);
+    EXPECT_EQ(main->sbTN->VertScrollBar()->Position(), 0);
+
+    auto* tall = new TPanel(main);
+    tall->SetBounds(0, 0, 100, 1000);
+    tall->SetParent(main->sbTN);
+    TControlScrollBar* bar = main->sbTN->VertScrollBar();
+    ASSERT_TRUE(bar->IsScrollBarVisible());
+    const int limit = bar->Range() - main->sbTN->ClientHeight();
+    // Towards the user: down one increment per message, whatever the delta.
+    SendMessageA(main->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    EXPECT_EQ(bar->Position(), 60);
+    main->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(MAKEWPARAM(0, -360)), 0);
+    EXPECT_EQ(bar->Position(), 120);
+    for (int i = 0; i < 30; ++i)
+        main->Perform(CM_MOUSEWHEEL, static_cast<WPARAM>(MAKEWPARAM(0, -120)), 0);
+    EXPECT_EQ(bar->Position(), limit);
+    main->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(bar->Position(), limit - 60);
+    for (int i = 0; i < 30; ++i)
+        main->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
+    EXPECT_EQ(bar->Position(), 0);
+    main->Hide();
+}
+
+TEST_F(MainWindow, ResizeKeepsTheThumbnailsBesideThePanel) {
+    main->SetClientSize(700, 500);
+    EXPECT_EQ(main->sbTN->Width(), 550);
+    main->SetClientSize(400, 300);
+    EXPECT_EQ(main->sbTN->Width(), 250);
+}
+
+// The close: its questions, and what the close removes and keeps.
+struct CloseCase {
+    const char* what;
+    uint8_t changed;
+    int count;
+    bool saveSucceeds;
+    std::vector<int> answers;
+    std::vector<std::string> asked;
+    int saves;
+    bool closes;
+};
+
+TEST_F(MainWindow, CloseQuestions) {
+    const std::string save = "MSG_SAVE1\nMSG_SAVE2";
+    const CloseCase cases[] = {
+        {"unchanged album", 0, 5, true, {IDYES}, {"MSG_CLOSE"}, 0, true},
+        {"changed but empty album", 1, 0, true, {IDYES}, {"MSG_CLOSE"}, 0, true},
+        {"saved, then quit", 1, 5, true, {IDYES, IDYES}, {save, "MSG_CLOSE"}, 1, true},
+        {"not saved, then quit", 1, 5, true, {IDNO, IDYES}, {save, "MSG_CLOSE"}, 0, true},
+        {"saved, then stay", 1, 5, true, {IDYES, IDNO}, {save, "MSG_CLOSE"}, 1, false},
+        {"no to quit", 0, 5, true, {IDNO}, {"MSG_CLOSE"}, 0, false},
+        // Any answer other than No counts as Yes.
+        {"cancel counts as yes", 0, 5, true, {IDCANCEL}, {"MSG_CLOSE"}, 0, true},
+        // A save that was cancelled or failed keeps the album: no close.
+        {"save failed", 1, 5, false, {IDYES}, {save}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        answers = c.answers;
+        main->AlbumChanged = c.changed;
+        main->count = c.count;
+        main->saveSucceeds = c.saveSucceeds;
+        main->saves = 0;
+        bool canClose = true;
+        main->FormCloseQuery(main, canClose);
+        EXPECT_EQ(canClose, c.closes);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(main->saves, c.saves);
+    }
+}
+
+TEST_F(MainWindow, CloseRemovesTheWorkFilesSavesThePlaceAndReleasesTheMutex) {
+    const std::string dir = ExeDir() + "\\";
+    const char* work[] = {"yxv1000.bmp", "yxv1000TN.bmp", "YXV1001.jpg", "yxvtemp"};
+    const char* kept[] = {"album.qka", "xyxv.bmp", "temp.yuv"};
+    for (auto* f : work)
+        ASSERT_TRUE(WriteFileBytes(dir + f, "x"));
+    for (auto* f : kept)
+        ASSERT_TRUE(WriteFileBytes(dir + f, "x"));
+    ASSERT_TRUE(CreateDirectoryA((dir + "yxvfolder").c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    ASSERT_TRUE(WriteFileBytes(dir + "temp.dvf", "x"));
+    main->CaptureWorkFile = dir + "temp.dvf";
+    main->Show();
+    main->SetBounds(40, 50, 620, 470);
+
+    EXPECT_TRUE(RunClose());
+    for (auto* f : work)
+        EXPECT_FALSE(FileExists(dir + f)) << f;
+    for (auto* f : kept)
+        EXPECT_TRUE(FileExists(dir + f)) << f;
+    EXPECT_TRUE(FileExists(dir + "yxvfolder"));
+    EXPECT_FALSE(FileExists(dir + "temp.dvf"));
+    EXPECT_FALSE(MutexExists());
+    EXPECT_EQ(main->InstanceMutex, nullptr);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    std::string ini;
+    ASSERT_TRUE(ReadFileBytes(IniPath(), ini));
+    EXPECT_NE(ini.find("[frmMain]\r\nTop=50\r\nLeft=40\r\nHeight=470\r\nWidth=620"),
+              std::string::npos)
+        << ini;
+
+    RemoveDirectoryA((dir + "yxvfolder").c_str());
+    for (auto* f : kept)
+        DeleteFileA((dir + f).c_str());
+}
+
+TEST_F(MainWindow, AFailedSaveAtCloseKeepsTheAlbumFiles) {
+    const std::string file = ExeDir() + "\\yxv1000.bmp";
+    ASSERT_TRUE(WriteFileBytes(file, "x"));
+    main->AlbumChanged = 1;
+    main->count = 1;
+    main->saveSucceeds = false;
+    answers = {IDYES, IDYES};
+    EXPECT_FALSE(RunClose());
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_TRUE(MutexExists());
+    DeleteFileA(file.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// A second start of the real program
+
+TEST(SecondInstance, EndsAtOnceWithCodeZero) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+    std::string exe = "Z:" + std::string(QUILLON_EXE);
+    for (char& ch : exe)
+        if (ch == '/')
+            ch = '\\';
+    std::string cmd = "\"" + exe + "\" C:\\nothing.qka";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi))
+        << exe;
+    // A program that went on to show its window would never end by itself.
+    DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
+    if (waited != WAIT_OBJECT_0)
+        TerminateProcess(pi.hProcess, 99);
+    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    CloseHandle(mutex);
+}
+
+} // namespace
