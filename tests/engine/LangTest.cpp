@@ -315,9 +315,6 @@ TEST(LangText, LanguageFromUserLanguageId) {
                  {0x0804, 9},  {0x0000, 9},  {0x1111, 17}, {0x0412, 9}};
     for (const auto& c : cases)
         EXPECT_EQ(MLang::LanguageFor(c.id), c.language) << std::hex << c.id;
-    auto lang = std::make_unique<MLang>();
-    EXPECT_EQ(lang->SetLanguage(), MLang::LanguageFor(GetUserDefaultLangID()));
-    EXPECT_EQ(lang->Language(), lang->SetLanguage());
 }
 
 // ---------------------------------------------------------------- finding captions
@@ -506,6 +503,172 @@ TEST(LangApply, ScreenPixelsPerInchIsSane) {
     int ppi = ScreenPixelsPerInch();
     EXPECT_GE(ppi, 72);
     EXPECT_LE(ppi, 480);
+}
+
+// ---------------------------------------------------------------- shipped files
+
+// The program folder of the build, where the data files are copied.
+std::string ProgramDir() {
+    return testsupport::ExeDir() + "\\..\\..\\program";
+}
+
+// Every program text the windows and commands ask for by key.
+const char* const kProgramTexts[] = {
+    "MODEL_ID",        "ALBUM_NAME",      "TI_MAIN",         "TI_VEWER",       "TI_FORMAT",
+    "TI_MOVIE",        "TI_HTALBUM",      "TI_TITLE",        "TI_AUTOSAVE",    "TI_SSTIME",
+    "TI_IMGPROP",      "TI_AUTO",         "TI_DVCTL",        "TI_DEVSEL",      "MB_TI_CLOSE",
+    "MB_TI_AUTO",      "MB_TI_SCAN",      "MSG_FSTRANS",     "IC_ALBUM",       "IC_IMG",
+    "IC_CPT",          "IC_MAIL",         "IC_MULTI",        "IC_HTML",        "IC_MOVIE",
+    "IC_FORMAT",       "FD_ALBUM",        "FD_IMAGE",        "FD_MOVIE",       "MSG_CLOSE",
+    "MSG_SAVE1",       "MSG_SAVE2",       "MSG_SAVEOW1",     "MSG_SAVEOW2",    "MSG_SAVE_ERR",
+    "MSG_NOSELECT1",   "MSG_NOSELECT2",   "MSG_DEL1",        "MSG_DEL2",       "MSG_FRMOVER1",
+    "MSG_FRMOVER2",    "MSG_ADDALBUM",    "MSG_ASSOCIATE1",  "MSG_ASSOCIATE2", "MSG_IMG_SAVE",
+    "MSG_STOP_SAVE",   "MSG_SAME_FMT",    "MSG_PLAYMOVIE",   "MSG_HTMDISP",    "MSG_MAILOVER",
+    "MSG_NOTCARD",     "MSG_NOTIFOLDER1", "MSG_NOTIFOLDER2", "MSG_AUTOSAVE1",  "MSG_AUTOSAVE2",
+    "MSG_AUTOSAVE3",   "RB_NONE",         "RB_MOVE",         "RB_FIELD",       "RB_CLK",
+    "RB_CNTCLK",       "LBL_USS",         "LBL_UANIME",      "LBL_UN",         "LBL_NONE",
+    "PM_SHOWFRM",      "PM_HIDEBTN",      "HT_PREV",         "HT_INDEX",       "HT_NEXT",
+    "HINT_CAPT",       "HINT_AUTO",       "MSG_NOSIG",       "MSG_CANTCPT",    "MSG_COMERR",
+    "MSG_AUTOERRSTOP", "CB_NOUSE",        "LB_CANTUSE",      "LB_CAT",         "LB_NAME",
+    "LB_NOTCONN",      "TX_NODEV",        "SG_MOVIE",        "SG_PRINTER",     "SG_UNKNOWN",
+    "MNU_SCAN",        "MNU_IDCH",
+};
+
+// Components whose caption or hint comes from the caption file, per window.
+const struct {
+    const char* form;
+    const char* cls;
+    std::vector<const char*> names;
+} kCaptioned[] = {
+    {"frmMain", "TLabel", {"lblImp", "lblExp"}},
+    {"frmMain",
+     "TMenuItem",
+     {"mnuFile",    "mnuNew",     "mnuExit",   "mnuEdit",      "mnuCut",        "mnuCopy",
+      "mnuPaste",   "mnuDelete",  "mnuAllSel", "mnuInv",       "mnuInport",     "mnuAlbumOpen",
+      "mnuImgOpen", "mnuCapture", "mnuExport", "mnuAlbumSave", "mnuImgSave",    "mnuMail",
+      "mnuMulti",   "mnuHTML",    "mnuMovie",  "mnuFmt",       "mnuTitleImage", "mnuWin",
+      "mnuView",    "mnuHelp",    "mnuKey",    "mnuAbout",     "pmCut",         "pmCopy",
+      "pmPaste",    "pmDelete",   "pmProp"}},
+    {"frmView",
+     "TMenuItem",
+     {"pmZoom", "pmAZoom", "pmZoomR", "pmZoomIn", "pmZoomOut", "pmSlideShow", "pmSSAuto", "pmSSSet",
+      "pmFirst", "pmPrevious", "pmNext", "pmLast", "pmButton", "pmFrm", "pmColor"}},
+    {"frmViewBtn", "TBitBtn", {"btnFirst", "btnPrev", "btnStop", "btnSS", "btnNext", "btnLast"}},
+    {"frmWait", "TButton", {"btnAbort", "btnErr"}},
+    {"frmWait", "TLabel", {"lblWait"}},
+    {"frmImgFmt",
+     "TLabel",
+     {"gbSize", "lblW", "lblH", "rbOrg", "rbExed", "cbAsp", "rbGen", "rbPDA", "gbJpeg", "gbFmt",
+      "rgRevImage", "rgRotate", "btnOk", "btnCancel"}},
+    {"frmMovie",
+     "TLabel",
+     {"gbInt", "rbSS", "rbAnime", "gbSize", "gbColor", "btnColor", "gbComp", "btnComp", "btnOk",
+      "btnCancel"}},
+    {"frmHTML",
+     "TLabel",
+     {"gbTitle", "btnFColor", "btnBColor", "gbImage", "cbImgSize", "lblMax", "btnOk", "btnCancel"}},
+    {"frmTiView",
+     "TLabel",
+     {"lblSLevel", "cbWOCut", "btnPrev", "btnNext", "lblDrive", "lblSize", "btnOk", "btnCancel"}},
+    {"frmAutoSave", "TButton", {"btnOk"}},
+    {"frmSSTime", "TLabel", {"lblSec", "btnOk", "btnCancel"}},
+    {"frmImgProp",
+     "TLabel",
+     {"lblWidth", "lblHeight", "lblFormat", "lblFSize", "lblTimecode", "lblFileTime"}},
+    {"frmMltImg", "TLabel", {"gbNum", "btnBColor", "btnSave", "btnClose", "pmDelete"}},
+    {"frmTitle", "TBitBtn", {"btnOk"}},
+    {"frmAuto",
+     "TLabel",
+     {"rbPhoto", "cbRewind", "rbInterval", "lblIntvNum", "rbTimecode", "btnExR", "btnCancel"}},
+    {"frmAvCtl", "TMenuItem", {"pmDevice"}},
+    {"frmVexilDev",
+     "TLabel",
+     {"lblSerial", "lblRate", "lblSDiv", "lblVsel", "btnVsel", "lblCsel", "btnCsel", "btnScan",
+      "btnOk", "btnCancel", "mnuScan", "mnuChID"}},
+};
+
+class ShippedTexts : public ::testing::TestWithParam<int16_t> {};
+
+TEST_P(ShippedTexts, LoadAndHoldEveryText) {
+    auto lang = std::make_unique<MLang>();
+    lang->SetLanguageCode(GetParam());
+    ASSERT_TRUE(lang->LoadStyles(ProgramDir() + "\\xqw40.sty"));
+    ASSERT_TRUE(lang->LoadCaptions(ProgramDir() + "\\xqw40.cpt"));
+    // Within the tables, nothing ignored, no blank record hiding later ones.
+    EXPECT_LT(lang->CaptionCount(), MLang::MaxCaptions);
+    EXPECT_LT(lang->StyleCount(), MLang::MaxStyles);
+    for (int i = 0; i < lang->CaptionCount(); ++i)
+        EXPECT_NE(lang->Caption(i).key[0], '\0') << "record " << i;
+
+    for (const char* key : kProgramTexts)
+        EXPECT_NE(lang->GetText(key), "") << key;
+    EXPECT_EQ(lang->GetText("MODEL_ID"), "YKS"); // the full model: no command hidden
+    EXPECT_EQ(lang->GetText("ALBUM_NAME"), "Quillon.Album");
+
+    std::set<std::string> seen;
+    for (const auto& form : kCaptioned) {
+        for (const char* name : form.names) {
+            FakeComponent c(name, form.cls, form.form);
+            int index = lang->FindCaption(&c);
+            ASSERT_GE(index, 0) << form.form << " " << name;
+            EXPECT_NE(std::string(lang->Caption(index).text), "") << form.form << " " << name;
+            EXPECT_TRUE(seen.insert(std::string(form.form) + "." + name).second);
+        }
+    }
+
+    // Every style a record names exists, and applying it gives a font.
+    for (int i = 0; i < lang->CaptionCount(); ++i) {
+        const CaptionRecord& r = lang->Caption(i);
+        if (r.style[0] && std::strcmp(r.style, "HINT") != 0) {
+            EXPECT_GT(lang->FindStyle(r.style), 0) << r.key << " " << r.name;
+        }
+    }
+}
+
+TEST_P(ShippedTexts, FontsOfTheLanguage) {
+    auto lang = std::make_unique<MLang>();
+    lang->SetLanguageCode(GetParam());
+    ASSERT_TRUE(lang->LoadStyles(ProgramDir() + "\\xqw40.sty"));
+    ASSERT_TRUE(lang->LoadCaptions(ProgramDir() + "\\xqw40.cpt"));
+    FakeForm form;
+    for (auto& c : {"btnOk", "btnCancel", "lblSec"})
+        form.Add(c, "TButton").owner = "frmSSTime";
+    form.Add("lblImp", "TLabel").owner = "frmMain";
+    lang->ApplyToForm(form, 96);
+    const bool ja = GetParam() == MLang::LangJapanese;
+    for (auto& c : form.items) {
+        SCOPED_TRACE(c->name);
+        EXPECT_EQ(c->fontName,
+                  ja ? "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e" : "Arial");
+        EXPECT_EQ(c->charset, ja ? 128 : 0);
+        EXPECT_EQ(c->size, 9);
+        EXPECT_EQ(c->bold, c->name == "lblImp");
+    }
+    EXPECT_EQ(form.items[1]->caption, ja ? "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b" : "Cancel");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, ShippedTexts,
+                         ::testing::Values(MLang::LangEnglish, MLang::LangJapanese));
+
+// Run again with the user's language set to Japanese (the second CTest entry
+// starts the test program with a Japanese locale); skipped otherwise.
+TEST(LangJapaneseUser, SetLanguageChoosesJapaneseTexts) {
+    if ((GetUserDefaultLangID() & 0xFF) != 0x11)
+        GTEST_SKIP() << "the user's language is not Japanese";
+    auto lang = std::make_unique<MLang>();
+    EXPECT_EQ(lang->SetLanguage(), MLang::LangJapanese);
+    ASSERT_TRUE(lang->LoadCaptions(ProgramDir() + "\\xqw40.cpt"));
+    EXPECT_EQ(lang->GetText("TI_VEWER"), "\x89\xe6\x91\x9c\x83\x72\x83\x85\x81\x5b\x83\x41");
+}
+
+TEST(LangDefaultUser, SetLanguageFollowsTheUser) {
+    auto lang = std::make_unique<MLang>();
+    bool japanese = (GetUserDefaultLangID() & 0xFF) == 0x11;
+    EXPECT_EQ(lang->SetLanguage(), japanese ? MLang::LangJapanese : MLang::LangEnglish);
+    ASSERT_TRUE(lang->LoadCaptions(ProgramDir() + "\\xqw40.cpt"));
+    if (!japanese) {
+        EXPECT_EQ(lang->GetText("TI_VEWER"), "Image Viewer");
+    }
 }
 
 } // namespace
