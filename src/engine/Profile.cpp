@@ -261,5 +261,7 @@ bool CProfile::WriteInt(const std::string& section, const std::string& key, int 
 }
 
 namespace ini {
-std::string DeviceIdKey(int index) { return "ID" + std::to_string(index); }
+std::string DeviceIdKey(int index) {
+    return "ID" + std::to_string(index);
+}
 } // namespace ini

@@ -23,9 +23,13 @@ std::string MapCase(const std::string& s, DWORD flags) {
 }
 } // namespace
 
-unsigned AnsiCodePage() { return g_codePageOverride ? g_codePageOverride : GetACP(); }
+unsigned AnsiCodePage() {
+    return g_codePageOverride ? g_codePageOverride : GetACP();
+}
 
-void SetAnsiCodePageOverride(unsigned codePage) { g_codePageOverride = codePage; }
+void SetAnsiCodePageOverride(unsigned codePage) {
+    g_codePageOverride = codePage;
+}
 
 std::vector<TMbcsByteType> ByteTypes(const std::string& s) {
     std::vector<TMbcsByteType> types(s.size(), mbSingleByte);
@@ -80,10 +84,16 @@ int StrToInt(const std::string& s) {
     return v;
 }
 
-std::string IntToStr(long long value) { return std::to_string(value); }
+std::string IntToStr(long long value) {
+    return std::to_string(value);
+}
 
-std::string AnsiLowerCase(const std::string& s) { return MapCase(s, LCMAP_LOWERCASE); }
+std::string AnsiLowerCase(const std::string& s) {
+    return MapCase(s, LCMAP_LOWERCASE);
+}
 
-std::string AnsiUpperCase(const std::string& s) { return MapCase(s, LCMAP_UPPERCASE); }
+std::string AnsiUpperCase(const std::string& s) {
+    return MapCase(s, LCMAP_UPPERCASE);
+}
 
 } // namespace forms

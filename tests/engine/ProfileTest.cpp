@@ -285,9 +285,9 @@ TEST(CProfileTest, EmptyAndHandEditedValuesCountAsMissing) {
         bool found;
         int value;
     } cases[] = {
-        {ini::INIT, ini::ALBUM, false, 7},       {ini::INIT, ini::SLIDESHOW, false, 7},
-        {ini::INIT, ini::HTML_SIZE, false, 7},   {ini::INIT, ini::VIEW_BG, true, 16777215},
-        {ini::INIT, ini::COM, true, 3},          {ini::INIT, ini::HTML_BG, false, 7},
+        {ini::INIT, ini::ALBUM, false, 7},        {ini::INIT, ini::SLIDESHOW, false, 7},
+        {ini::INIT, ini::HTML_SIZE, false, 7},    {ini::INIT, ini::VIEW_BG, true, 16777215},
+        {ini::INIT, ini::COM, true, 3},           {ini::INIT, ini::HTML_BG, false, 7},
         {ini::INIT, ini::HTML_TX, true, INT_MIN}, {ini::frmMain, ini::Top, true, -20},
         {ini::frmMain, ini::Left, false, 7},
     };

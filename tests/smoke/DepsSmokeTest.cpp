@@ -26,7 +26,9 @@ struct JpegError {
     jmp_buf jump;
 };
 
-void OnJpegError(j_common_ptr cinfo) { longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1); }
+void OnJpegError(j_common_ptr cinfo) {
+    longjmp(reinterpret_cast<JpegError*>(cinfo->err)->jump, 1);
+}
 
 } // namespace
 

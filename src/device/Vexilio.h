@@ -1,0 +1,146 @@
+// The packet layer of the device-control protocol: 11-byte command frames to
+// one device ID, 11-byte replies, a 7-bit checksum, pacing after unanswered
+// frames and retries driven by the reply's status byte.
+//
+// Several threads talk through the one link (the UI thread, the deck polling
+// thread, the capture thread). Each thread has its own frame and reply, and
+// the link lock keeps one exchange at a time on the wire; a thread that waits
+// for the lock keeps serving its window messages.
+#pragma once
+
+#include "device/Comm.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+// Result of one exchange.
+enum ResultCode {
+    rcOk = 0,          // sent; for IDs 1..99 a good reply arrived
+    rcNotSent = 2,     // the write was not started (or failed)
+    rcNoReply = 3,     // no complete 11-byte reply
+    rcBadHeader = 4,   // reply bytes 0..1 are not FC FF
+    rcBadChecksum = 5, // reply checksum wrong
+    rcBadID = 6,       // device ID 0 or above 127; nothing sent
+};
+
+constexpr int CommandBytes = 7;
+constexpr int FrameBytes = 11;
+constexpr int DeckCommandCount = 36;
+constexpr int CaptureCommandCount = 7;
+extern const uint8_t DeckCommandTable[DeckCommandCount][CommandBytes];
+extern const uint8_t CaptureCommandTable[CaptureCommandCount][CommandBytes];
+
+// Rows of DeckCommandTable that the program sends.
+enum DeckRow {
+    drStatusSense = 0,
+    drStop = 1,
+    drRewind = 2,
+    drFastForward = 3,
+    drPlay = 4,
+    drPause = 5,
+    drSlowForward = 6,
+    drSlowReverse = 7,
+    drSearchForward = 8,
+    drSearchReverse = 9,
+    drMode13 = 10,
+    drMode14 = 11,
+    drMode0 = 12,
+    drDetailSense = 13,
+    drReversePlay = 14,
+    drFrameForward = 15,
+    drFrameBack = 16,
+    drPhotoSearch = 17,
+    drPhotoSense = 18,
+    drAux = 20,
+    drPowerOn = 21,
+    drPowerOff = 22,
+    drSetID = 25,
+    drCategory = 26,
+    drName1 = 30,
+    drName2 = 31,
+    drPing = 32,
+    drPowerSense = 34,
+    drModel = 35,
+};
+
+// Rows of CaptureCommandTable.
+enum CaptureRow {
+    crStatusSense = 0,
+    crTakeStill = 1,
+    crSwitchToSptp = 2,
+    crBroadcast = 3,
+    crEnterTransfer = 4,
+    crAfterTransfer = 5,
+    crPreCapture = 6,
+};
+
+// The broadcast ID: frames to 100..127 are sent without reading a reply.
+constexpr int BroadcastID = 127;
+
+// Checksum of the protocol: the negated sum of the bytes, low 7 bits.
+uint8_t VexilChecksum(const uint8_t* bytes, int count);
+
+class CVexilIO : public CComm {
+public:
+    // Pacing after a frame without a complete reply.
+    static constexpr DWORD PacingMs = 80;
+    // How long a thread waits for another thread's exchange to end before it
+    // gives up with rcNotSent.
+    static constexpr DWORD LockWaitMs = 3000;
+
+    CVexilIO();
+    ~CVexilIO() override;
+
+    // Prepares the calling thread's frame: the row's 7 bytes and the ID.
+    void SetCommand(int id, const uint8_t* row);
+    // Replaces one byte of the calling thread's frame (0..10) before sending.
+    void SetFrameByte(int index, uint8_t value);
+    // One exchange of the calling thread's frame.
+    int Transact();
+    // Up to n exchanges until the status byte accepts or refuses the command.
+    bool TransactRetry(int n);
+
+    // The calling thread's frame, last reply and last result.
+    const uint8_t* Frame();
+    const uint8_t* Reply();
+    uint8_t ReplyByte(int index) { return Reply()[index]; }
+    int Result();
+
+    // True while an exchange holds the link.
+    bool ExchangeBusy() const { return exchangeFlag_ != 0; }
+    // Tick count taken before the last write; 0 after a complete reply.
+    DWORD LastSendTick() const { return lastSendTick_; }
+
+    // Holds the link for a sequence of exchanges of the calling thread (other
+    // threads wait). Recursive.
+    bool LockLink(DWORD waitMs = LockWaitMs);
+    void UnlockLink();
+
+private:
+    struct ThreadState {
+        uint8_t frame[FrameBytes]{};
+        uint8_t reply[FrameBytes]{};
+        int result = 0;
+    };
+    ThreadState& State();
+    int TransactLocked(ThreadState& s);
+
+    std::mutex statesLock_;
+    std::map<DWORD, ThreadState> states_;
+    HANDLE linkLock_ = nullptr;
+    DWORD lastSendTick_ = 0;
+    volatile LONG exchangeFlag_ = 0;
+};
+
+// Claim on the link for a command sequence of the deck controller and the
+// device queries (the polling thread keeps off while it is held). Taking it
+// is atomic; only the holder releases it.
+extern volatile LONG LinkBusyFlag;
+bool TryClaimLink();
+// Waits (serving messages) up to waitMs for the claim; false when not taken.
+bool ClaimLink(DWORD waitMs);
+void ReleaseLink();
+
+// The program's one command link; made by the transport window.
+extern CVexilIO* g_VexilIO;

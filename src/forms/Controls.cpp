@@ -1,0 +1,1182 @@
+#include "forms/Controls.h"
+
+#include "forms/Forms.h"
+#include "forms/Menus.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+
+namespace forms {
+
+namespace {
+const char kPropName[] = "QuillonControl";
+const char kControlClass[] = "QuillonControl";
+thread_local TWinControl* tlsCreating = nullptr;
+thread_local bool tlsInWheel = false;
+
+bool IsMouseMessage(UINT msg) {
+    return msg >= WM_MOUSEFIRST && msg <= WM_MBUTTONDBLCLK;
+}
+} // namespace
+
+void GuardedCall(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+}
+
+TShiftState KeyboardShiftState() {
+    TShiftState s = 0;
+    if (GetKeyState(VK_SHIFT) < 0)
+        s |= ssShift;
+    if (GetKeyState(VK_CONTROL) < 0)
+        s |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        s |= ssAlt;
+    if (GetKeyState(VK_LBUTTON) < 0)
+        s |= ssLeft;
+    if (GetKeyState(VK_RBUTTON) < 0)
+        s |= ssRight;
+    if (GetKeyState(VK_MBUTTON) < 0)
+        s |= ssMiddle;
+    return s;
+}
+
+static TShiftState MouseShiftState(WPARAM w) {
+    TShiftState s = 0;
+    if (w & MK_SHIFT)
+        s |= ssShift;
+    if (w & MK_CONTROL)
+        s |= ssCtrl;
+    if (GetKeyState(VK_MENU) < 0)
+        s |= ssAlt;
+    if (w & MK_LBUTTON)
+        s |= ssLeft;
+    if (w & MK_RBUTTON)
+        s |= ssRight;
+    if (w & MK_MBUTTON)
+        s |= ssMiddle;
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    font_.OnChange = [this](TObject*) { FontChanged(); };
+}
+
+TControl::~TControl() {
+    if (Application->HintControl() == this)
+        Application->CancelHint();
+    if (parent_)
+        parent_->RemoveControl(this);
+}
+
+void TControl::SetParent(TWinControl* p) {
+    if (p == parent_)
+        return;
+    if (p == this)
+        throw Exception("A control cannot be its own parent");
+    if (parent_) {
+        Invalidate();
+        parent_->RemoveControl(this);
+    }
+    parent_ = p;
+    if (p) {
+        p->InsertControl(this);
+        ParentFontChanged();
+        ParentColorChanged();
+        Invalidate();
+        RequestAlign();
+    }
+}
+
+void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (AWidth < 0)
+        AWidth = 0;
+    if (AHeight < 0)
+        AHeight = 0;
+    if (ALeft == left_ && ATop == top_ && AWidth == width_ && AHeight == height_)
+        return;
+    Invalidate();
+    bool sized = AWidth != width_ || AHeight != height_;
+    left_ = ALeft;
+    top_ = ATop;
+    width_ = AWidth;
+    height_ = AHeight;
+    Invalidate();
+    BoundsChanged();
+    if (sized && OnResize)
+        OnResize(this);
+    RequestAlign();
+}
+
+void TControl::SetClientSize(int w, int h) {
+    SetBounds(left_, top_, w, h);
+}
+
+void TControl::SetVisible(bool v) {
+    if (v == visible_)
+        return;
+    visible_ = v;
+    VisibleChanged();
+    RequestAlign();
+}
+
+void TControl::VisibleChanged() {
+    if (parent_ && parent_->HandleAllocated()) {
+        RECT r = BoundsRect();
+        InvalidateRect(parent_->Handle(), &r, TRUE);
+    }
+}
+
+bool TControl::Showing() const {
+    return visible_ && parent_ && parent_->Showing();
+}
+
+void TControl::SetEnabled(bool e) {
+    if (e == Enabled())
+        return;
+    enabled_ = e;
+    EnabledChanged();
+}
+
+void TControl::SetText(const std::string& s) {
+    if (s == caption_)
+        return;
+    caption_ = s;
+    TextChanged();
+}
+
+void TControl::SetParentFont(bool v) {
+    parentFont_ = v;
+    if (v)
+        ParentFontChanged();
+}
+
+void TControl::SetColor(TColor c) {
+    if (c == color_)
+        return;
+    color_ = c;
+    if (!settingParentFont_)
+        parentColor_ = false;
+    ColorChanged();
+}
+
+void TControl::SetParentColor(bool v) {
+    parentColor_ = v;
+    if (v)
+        ParentColorChanged();
+}
+
+void TControl::FontChanged() {
+    if (!settingParentFont_)
+        parentFont_ = false;
+    Invalidate();
+}
+
+void TControl::ParentFontChanged() {
+    if (parentFont_ && parent_) {
+        settingParentFont_ = true;
+        font_.Assign(parent_->font_);
+        settingParentFont_ = false;
+    }
+}
+
+void TControl::ParentColorChanged() {
+    if (parentColor_ && parent_) {
+        settingParentFont_ = true;
+        SetColor(parent_->color_);
+        settingParentFont_ = false;
+    }
+}
+
+void TControl::SetAlign(TAlign a) {
+    if (a == align_)
+        return;
+    align_ = a;
+    RequestAlign();
+}
+
+void TControl::RequestAlign() {
+    if (!parent_)
+        return;
+    if (align_ != alNone)
+        parent_->AlignControls();
+    parent_->ChildrenChanged();
+}
+
+bool TControl::HintsEnabled() const {
+    for (const TControl* c = this; c; c = c->parent_) {
+        if (c->ShowHint)
+            return true;
+        if (!c->ParentShowHint)
+            return false;
+    }
+    return false;
+}
+
+void TControl::Click() {
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick() {
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::Invalidate() {
+    if (parent_ && parent_->HandleAllocated() && visible_) {
+        RECT r = BoundsRect();
+        InvalidateRect(parent_->Handle(), &r, TRUE);
+    }
+}
+
+void TControl::Repaint() {
+    Invalidate();
+    if (IsWindowed()) {
+        auto* w = static_cast<TWinControl*>(this);
+        if (w->HandleAllocated())
+            UpdateWindow(w->Handle());
+    } else if (parent_ && parent_->HandleAllocated()) {
+        UpdateWindow(parent_->Handle());
+    }
+}
+
+void TControl::BringToFront() {
+    if (!parent_)
+        return;
+    auto& list = parent_->controls_;
+    list.erase(std::find(list.begin(), list.end(), this));
+    list.push_back(this);
+    if (IsWindowed()) {
+        auto* w = static_cast<TWinControl*>(this);
+        if (w->HandleAllocated())
+            SetWindowPos(w->Handle(), HWND_TOP, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    Invalidate();
+}
+
+POINT TControl::ScreenToClient(POINT p) const {
+    if (IsWindowed()) {
+        auto* w = static_cast<const TWinControl*>(this);
+        if (w->HandleAllocated()) {
+            ::ScreenToClient(w->Handle(), &p);
+            return p;
+        }
+    }
+    if (!parent_)
+        return p;
+    POINT q = parent_->ScreenToClient(p);
+    return {q.x - left_, q.y - top_};
+}
+
+POINT TControl::ClientToScreen(POINT p) const {
+    if (IsWindowed()) {
+        auto* w = static_cast<const TWinControl*>(this);
+        if (w->HandleAllocated()) {
+            ::ClientToScreen(w->Handle(), &p);
+            return p;
+        }
+    }
+    if (!parent_)
+        return p;
+    return parent_->ClientToScreen({p.x + left_, p.y + top_});
+}
+
+TForm* TControl::GetParentForm() const {
+    const TControl* c = this;
+    while (c->parent_)
+        c = c->parent_;
+    return dynamic_cast<TForm*>(const_cast<TControl*>(c));
+}
+
+void TControl::Dispatch(TMessage& m) {
+    DefaultHandler(m);
+}
+
+void TControl::DefaultHandler(TMessage& m) {
+    m.Result = 0;
+}
+
+LRESULT TControl::Perform(UINT msg, WPARAM w, LPARAM l) {
+    TMessage m{msg, w, l, 0};
+    Dispatch(m);
+    return m.Result;
+}
+
+void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseDown)
+        OnMouseDown(this, Button, Shift, X, Y);
+}
+
+void TControl::MouseMove(TShiftState Shift, int X, int Y) {
+    if (OnMouseMove)
+        OnMouseMove(this, Shift, X, Y);
+}
+
+void TControl::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (OnMouseUp)
+        OnMouseUp(this, Button, Shift, X, Y);
+}
+
+bool TControl::MouseCapture() const {
+    if (!parent_ && !IsWindowed())
+        return false;
+    if (IsWindowed()) {
+        auto* w = static_cast<const TWinControl*>(this);
+        return w->HandleAllocated() && GetCapture() == w->Handle() &&
+               (!w->captureControl_ || w->captureControl_ == this);
+    }
+    return parent_->captureControl_ == this && GetCapture() == parent_->Handle();
+}
+
+void TControl::SetMouseCapture(bool v) {
+    if (IsWindowed()) {
+        auto* w = static_cast<TWinControl*>(this);
+        if (v) {
+            if (GetCapture() != w->Handle())
+                SetCapture(w->Handle());
+        } else if (GetCapture() == w->Handle())
+            ReleaseCapture();
+        return;
+    }
+    if (!parent_)
+        return;
+    if (v) {
+        parent_->captureControl_ = this;
+        if (GetCapture() != parent_->Handle())
+            SetCapture(parent_->Handle());
+    } else if (parent_->captureControl_ == this) {
+        parent_->captureControl_ = nullptr;
+        if (GetCapture() == parent_->Handle())
+            ReleaseCapture();
+    }
+}
+
+void TControl::HandleMouseMessage(TMessage& m, int x, int y) {
+    TShiftState shift = MouseShiftState(m.WParam);
+    switch (m.Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        if (ClicksFromMouse()) {
+            pressed_ = true;
+            if (!IsWindowed() || static_cast<TWinControl*>(this)->IsOwnClass())
+                SetMouseCapture(true);
+        }
+        if (m.Msg == WM_LBUTTONDBLCLK) {
+            DblClick();
+            shift |= ssDouble;
+        }
+        MouseDown(mbLeft, shift, x, y);
+        break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+        MouseDown(mbRight, shift, x, y);
+        break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        MouseDown(mbMiddle, shift, x, y);
+        break;
+    case WM_MOUSEMOVE:
+        MouseMove(shift, x, y);
+        break;
+    case WM_LBUTTONUP: {
+        bool wasPressed = pressed_;
+        pressed_ = false;
+        if (ClicksFromMouse() && (!IsWindowed() || static_cast<TWinControl*>(this)->IsOwnClass()))
+            SetMouseCapture(false);
+        MouseUp(mbLeft, shift, x, y);
+        if (wasPressed && ClicksFromMouse() && x >= 0 && y >= 0 && x < width_ && y < height_)
+            Click();
+        break;
+    }
+    case WM_RBUTTONUP:
+        MouseUp(mbRight, shift, x, y);
+        break;
+    case WM_MBUTTONUP:
+        MouseUp(mbMiddle, shift, x, y);
+        break;
+    default:
+        break;
+    }
+}
+
+void TControl::DoContextPopup(POINT screen) {
+    if (PopupMenu && enabled_) {
+        PopupMenu->PopupComponent = this;
+        PopupMenu->Popup(screen.x, screen.y);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    destroying_ = true;
+    // Owned components first (they may be children of this window).
+    DestroyComponents();
+    for (TControl* c : controls_)
+        c->parent_ = nullptr;
+    controls_.clear();
+    DestroyHandle();
+    if (brush_)
+        DeleteObject(brush_);
+}
+
+void TWinControl::Attach(HWND h, TWinControl* c) {
+    SetPropA(h, kPropName, c);
+    c->handle_ = h;
+}
+
+TWinControl* TWinControl::FindControl(HWND h) {
+    return h ? static_cast<TWinControl*>(GetPropA(h, kPropName)) : nullptr;
+}
+
+void TWinControl::SetParent(TWinControl* p) {
+    if (p == parent_)
+        return;
+    if (HandleAllocated() && p && p->HandleAllocated()) {
+        TControl::SetParent(p);
+        ::SetParent(handle_, p->Handle());
+        SetWindowPos(handle_, nullptr, left_, top_, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+        return;
+    }
+    if (HandleAllocated() && !p)
+        DestroyHandle();
+    TControl::SetParent(p);
+    if (p && p->HandleAllocated())
+        CreateHandle();
+}
+
+HWND TWinControl::Handle() {
+    HandleNeeded();
+    return handle_;
+}
+
+void TWinControl::HandleNeeded() {
+    if (handle_)
+        return;
+    if (parent_)
+        parent_->HandleNeeded();
+    CreateHandle();
+}
+
+void TWinControl::CreateParams(TCreateParams& p) {
+    p.WinClassName = kControlClass;
+    p.Caption = caption_;
+    p.Style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    p.ExStyle = WS_EX_CONTROLPARENT;
+    if (visible_)
+        p.Style |= WS_VISIBLE;
+    if (!enabled_)
+        p.Style |= WS_DISABLED;
+    if (TabStop)
+        p.Style |= WS_TABSTOP;
+    p.X = left_;
+    p.Y = top_;
+    p.Width = width_;
+    p.Height = height_;
+    p.WndParent = parent_ ? parent_->handle_ : nullptr;
+}
+
+static void RegisterControlClass() {
+    static bool done = false;
+    if (done)
+        return;
+    WNDCLASSA wc{};
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = TWinControl::StdWndProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.lpszClassName = kControlClass;
+    RegisterClassA(&wc);
+    done = true;
+}
+
+void TWinControl::CreateWnd() {
+    TCreateParams p;
+    CreateParams(p);
+    if (!p.SystemClass)
+        RegisterControlClass();
+    if (p.Style & WS_CHILD) {
+        if (!p.WndParent)
+            throw Exception("Control '" + Name + "' has no parent window");
+    }
+    HWND h;
+    if (p.SystemClass) {
+        h = CreateWindowExA(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y,
+                            p.Width, p.Height, p.WndParent, nullptr, GetModuleHandleA(nullptr),
+                            nullptr);
+        if (!h)
+            throw Exception("Error creating window of '" + Name + "'");
+        Attach(h, this);
+        oldProc_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(StdWndProc)));
+    } else {
+        TWinControl* saved = tlsCreating;
+        tlsCreating = this;
+        h = CreateWindowExA(p.ExStyle, p.WinClassName.c_str(), p.Caption.c_str(), p.Style, p.X, p.Y,
+                            p.Width, p.Height, p.WndParent, nullptr, GetModuleHandleA(nullptr),
+                            nullptr);
+        tlsCreating = saved;
+        if (!h)
+            throw Exception("Error creating window of '" + Name + "'");
+    }
+}
+
+void TWinControl::CreateHandle() {
+    if (handle_)
+        return;
+    CreateWnd();
+    InitWnd();
+    for (TControl* c : controls_)
+        if (c->IsWindowed())
+            static_cast<TWinControl*>(c)->CreateHandle();
+    AlignControls();
+}
+
+void TWinControl::InitWnd() {
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), FALSE);
+    UpdateBoundsFromWindow();
+}
+
+void TWinControl::DestroyHandle() {
+    if (!handle_)
+        return;
+    for (TControl* c : controls_)
+        if (c->IsWindowed())
+            static_cast<TWinControl*>(c)->DestroyHandle();
+    HWND h = handle_;
+    if (oldProc_) {
+        SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
+        oldProc_ = nullptr;
+    }
+    RemovePropA(h, kPropName);
+    handle_ = nullptr;
+    DestroyWindow(h);
+}
+
+void TWinControl::RecreateWnd() {
+    if (!handle_)
+        return;
+    caption_ = GetText();
+    DestroyHandle();
+    CreateHandle();
+}
+
+void TWinControl::InsertControl(TControl* c) {
+    controls_.push_back(c);
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+    auto it = std::find(controls_.begin(), controls_.end(), c);
+    if (it != controls_.end())
+        controls_.erase(it);
+    if (!destroying_)
+        ChildrenChanged();
+    if (captureControl_ == c)
+        captureControl_ = nullptr;
+    if (mouseControl_ == c)
+        mouseControl_ = nullptr;
+    if (!destroying_)
+        AlignControls();
+}
+
+int TWinControl::ClientWidth() const {
+    if (handle_) {
+        RECT r;
+        GetClientRect(handle_, &r);
+        return r.right;
+    }
+    return width_;
+}
+
+int TWinControl::ClientHeight() const {
+    if (handle_) {
+        RECT r;
+        GetClientRect(handle_, &r);
+        return r.bottom;
+    }
+    return height_;
+}
+
+void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
+    if (handle_ && (ALeft != left_ || ATop != top_ || AWidth != width_ || AHeight != height_)) {
+        SetWindowPos(handle_, nullptr, ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        // The window's answer (WM_SIZE) has updated the fields; a window that
+        // refused a size keeps what it has.
+        UpdateBoundsFromWindow();
+        RequestAlign();
+        return;
+    }
+    TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
+}
+
+void TWinControl::UpdateBoundsFromWindow() {
+    if (!handle_)
+        return;
+    RECT r;
+    GetWindowRect(handle_, &r);
+    HWND parent = GetParent(handle_);
+    if ((GetWindowLongA(handle_, GWL_STYLE) & WS_CHILD) && parent)
+        MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
+    bool sized = r.right - r.left != width_ || r.bottom - r.top != height_;
+    left_ = r.left;
+    top_ = r.top;
+    width_ = r.right - r.left;
+    height_ = r.bottom - r.top;
+    if (sized)
+        BoundsChanged();
+}
+
+std::string TWinControl::GetText() const {
+    if (!handle_)
+        return caption_;
+    int n = GetWindowTextLengthA(handle_);
+    std::string s(static_cast<size_t>(n) + 1, '\0');
+    n = GetWindowTextA(handle_, s.data(), n + 1);
+    s.resize(static_cast<size_t>(std::max(n, 0)));
+    return s;
+}
+
+void TWinControl::SetText(const std::string& s) {
+    if (s == GetText())
+        return;
+    caption_ = s;
+    if (handle_)
+        SetWindowTextA(handle_, s.c_str());
+    TextChanged();
+}
+
+void TWinControl::Invalidate() {
+    if (handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+}
+
+bool TWinControl::Showing() const {
+    if (!handle_)
+        return false;
+    return IsWindowVisible(handle_) != FALSE;
+}
+
+bool TWinControl::Enabled() const {
+    return handle_ ? IsWindowEnabled(handle_) != FALSE : enabled_;
+}
+
+bool TWinControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
+
+bool TWinControl::CanFocus() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (!c->visible_ || !c->Enabled())
+            return false;
+    return handle_ != nullptr;
+}
+
+void TWinControl::SetFocus() {
+    HandleNeeded();
+    TForm* f = GetParentForm();
+    if (f && f != this)
+        f->SetActiveControl(this);
+    ::SetFocus(handle_);
+}
+
+void TWinControl::FontChanged() {
+    TControl::FontChanged();
+    if (handle_)
+        SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Handle()), TRUE);
+    for (TControl* c : controls_)
+        c->ParentFontChanged();
+}
+
+void TWinControl::ColorChanged() {
+    if (brush_) {
+        DeleteObject(brush_);
+        brush_ = nullptr;
+    }
+    for (TControl* c : controls_)
+        c->ParentColorChanged();
+    Invalidate();
+}
+
+void TWinControl::VisibleChanged() {
+    if (handle_)
+        ShowWindow(handle_, visible_ ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+void TWinControl::EnabledChanged() {
+    if (handle_)
+        EnableWindow(handle_, enabled_);
+    Invalidate();
+}
+
+HBRUSH TWinControl::BackgroundBrush() {
+    if (!brush_)
+        brush_ = CreateSolidBrush(ColorToRGB(color_));
+    return brush_;
+}
+
+LRESULT TWinControl::CtlColor(HDC dc) {
+    SetTextColor(dc, ColorToRGB(enabled_ ? font_.Color() : clGrayText));
+    SetBkColor(dc, ColorToRGB(color_));
+    return reinterpret_cast<LRESULT>(BackgroundBrush());
+}
+
+TControl* TWinControl::ControlAtPos(POINT p, bool allowDisabled) const {
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) {
+        TControl* c = *it;
+        if (c->IsWindowed() || !c->visible_ || (!c->enabled_ && !allowDisabled))
+            continue;
+        RECT r = c->BoundsRect();
+        if (PtInRect(&r, p))
+            return c;
+    }
+    return nullptr;
+}
+
+void TWinControl::AlignControls() {
+    if (aligning_ || destroying_)
+        return;
+    aligning_ = true;
+    RECT r = ClientRect();
+    static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
+    for (TAlign a : order) {
+        for (TControl* c : controls_) {
+            if (c->align_ != a || !c->visible_)
+                continue;
+            int w = c->width_, h = c->height_;
+            switch (a) {
+            case alTop:
+                c->SetBounds(r.left, r.top, r.right - r.left, h);
+                r.top += h;
+                break;
+            case alBottom:
+                c->SetBounds(r.left, r.bottom - h, r.right - r.left, h);
+                r.bottom -= h;
+                break;
+            case alLeft:
+                c->SetBounds(r.left, r.top, w, r.bottom - r.top);
+                r.left += w;
+                break;
+            case alRight:
+                c->SetBounds(r.right - w, r.top, w, r.bottom - r.top);
+                r.right -= w;
+                break;
+            case alClient:
+                c->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    aligning_ = false;
+}
+
+void TWinControl::ScrollBy(int dx, int dy) {
+    if (dx == 0 && dy == 0)
+        return;
+    for (TControl* c : controls_) {
+        c->left_ += dx;
+        c->top_ += dy;
+        if (c->IsWindowed()) {
+            auto* w = static_cast<TWinControl*>(c);
+            if (w->handle_)
+                SetWindowPos(w->handle_, nullptr, c->left_, c->top_, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+    }
+    Invalidate();
+}
+
+void TWinControl::Resized() {
+    AlignControls();
+    // Only a real change of the client size is reported.
+    int w = ClientWidth(), h = ClientHeight();
+    if (w == reportedWidth_ && h == reportedHeight_)
+        return;
+    reportedWidth_ = w;
+    reportedHeight_ = h;
+    if (OnResize)
+        OnResize(this);
+}
+
+void TWinControl::PaintControls(HDC dc) {
+    for (TControl* c : controls_) {
+        if (c->IsWindowed() || !c->visible_)
+            continue;
+        int saved = SaveDC(dc);
+        IntersectClipRect(dc, c->left_, c->top_, c->left_ + c->width_, c->top_ + c->height_);
+        SetViewportOrgEx(dc, c->left_, c->top_, nullptr);
+        SetBkMode(dc, TRANSPARENT);
+        c->Paint(dc);
+        RestoreDC(dc, saved);
+    }
+}
+
+void TWinControl::PaintWindow(HDC dc) {
+    PaintControls(dc);
+}
+
+void TCustomControl::PaintWindow(HDC dc) {
+    int saved = SaveDC(dc);
+    PaintFace(dc);
+    RestoreDC(dc, saved);
+    PaintControls(dc);
+}
+
+bool TWinControl::WantsKey(WORD key) {
+    if (!handle_)
+        return false;
+    MSG msg{handle_, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    LRESULT code = SendMessageA(handle_, WM_GETDLGCODE, key, reinterpret_cast<LPARAM>(&msg));
+    if (code & DLGC_WANTALLKEYS)
+        return true;
+    if (key == VK_TAB && (code & DLGC_WANTTAB))
+        return true;
+    if ((key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) &&
+        (code & DLGC_WANTARROWS))
+        return true;
+    return false;
+}
+
+void TWinControl::KeyDown(WORD& Key, TShiftState Shift) {
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TWinControl::KeyUp(WORD& Key, TShiftState Shift) {
+    if (OnKeyUp)
+        OnKeyUp(this, Key, Shift);
+}
+
+void TWinControl::KeyPress(char& Key) {
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    TWinControl* c = FindControl(h);
+    if (!c) {
+        if (!tlsCreating)
+            return DefWindowProcA(h, msg, w, l);
+        c = tlsCreating;
+        tlsCreating = nullptr;
+        Attach(h, c);
+    }
+    TMessage m{msg, w, l, 0};
+    try {
+        c->WndProc(m);
+    } catch (...) {
+        Application->HandleException(std::current_exception());
+    }
+    if (msg == WM_NCDESTROY && FindControl(h) == c) {
+        RemovePropA(h, kPropName);
+        c->handle_ = nullptr;
+        c->oldProc_ = nullptr;
+    }
+    return m.Result;
+}
+
+void TWinControl::WndProc(TMessage& m) {
+    if (IsMouseMessage(m.Msg) && m.Msg != WM_MOUSEWHEEL) {
+        POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        if (m.Msg == WM_MOUSEMOVE) {
+            TControl* over = captureControl_ ? captureControl_ : ControlAtPos(p, true);
+            Application->HintMouseMove(over ? over : this, handle_);
+        } else {
+            Application->CancelHint();
+        }
+        TControl* target = captureControl_ ? captureControl_ : ControlAtPos(p);
+        if (target) {
+            bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK ||
+                        m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;
+            bool up = m.Msg == WM_LBUTTONUP || m.Msg == WM_RBUTTONUP || m.Msg == WM_MBUTTONUP;
+            if (down && !captureControl_) {
+                captureControl_ = target;
+                if (GetCapture() != handle_)
+                    SetCapture(handle_);
+            }
+            target->HandleMouseMessage(m, p.x - target->left_, p.y - target->top_);
+            if (up && captureControl_ == target &&
+                !(m.WParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) {
+                captureControl_ = nullptr;
+                if (GetCapture() == handle_)
+                    ReleaseCapture();
+            }
+            m.Result = 0;
+            return;
+        }
+        HandleMouseMessage(m, p.x, p.y);
+        Dispatch(m);
+        return;
+    }
+    switch (m.Msg) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        bool down = m.Msg == WM_KEYDOWN || m.Msg == WM_SYSKEYDOWN;
+        WORD key = static_cast<WORD>(m.WParam);
+        TShiftState shift = KeyboardShiftState();
+        TForm* f = GetParentForm();
+        if (f && f != this && f->KeyPreview) {
+            if (down)
+                f->KeyDown(key, shift);
+            else
+                f->KeyUp(key, shift);
+            if (key == 0)
+                return;
+        }
+        if (down)
+            KeyDown(key, shift);
+        else
+            KeyUp(key, shift);
+        if (key == 0)
+            return;
+        m.WParam = key;
+        Dispatch(m);
+        return;
+    }
+    case WM_CHAR: {
+        char key = static_cast<char>(m.WParam);
+        TForm* f = GetParentForm();
+        if (f && f != this && f->KeyPreview) {
+            f->KeyPress(key);
+            if (key == 0)
+                return;
+        }
+        KeyPress(key);
+        if (key == 0)
+            return;
+        m.WParam = static_cast<unsigned char>(key);
+        Dispatch(m);
+        return;
+    }
+    case WM_SETFOCUS: {
+        Dispatch(m);
+        TForm* f = GetParentForm();
+        if (f && f != this)
+            f->SetActiveControl(this);
+        Perform(CM_ENTER);
+        return;
+    }
+    case WM_KILLFOCUS: {
+        Dispatch(m);
+        HWND to = reinterpret_cast<HWND>(m.WParam);
+        if (to && handle_ && GetAncestor(to, GA_ROOT) == GetAncestor(handle_, GA_ROOT))
+            Perform(CM_EXIT);
+        return;
+    }
+    case WM_MOUSEWHEEL: {
+        if (!tlsInWheel) {
+            tlsInWheel = true;
+            try {
+                if (TForm* f = GetParentForm())
+                    f->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
+                Dispatch(m);
+            } catch (...) {
+                tlsInWheel = false;
+                throw;
+            }
+            tlsInWheel = false;
+        } else {
+            Dispatch(m);
+        }
+        return;
+    }
+    case WM_SETCURSOR: {
+        if (Screen && Screen->Cursor() != crDefault) {
+            ::SetCursor(CursorHandle(Screen->Cursor()));
+            m.Result = TRUE;
+            return;
+        }
+        if (LOWORD(m.LParam) == HTCLIENT && reinterpret_cast<HWND>(m.WParam) == handle_) {
+            POINT p;
+            GetCursorPos(&p);
+            ::ScreenToClient(handle_, &p);
+            TControl* c = ControlAtPos(p, true);
+            TCursor cur = c && c->cursor_ != crDefault ? c->cursor_ : cursor_;
+            if (cur != crDefault) {
+                ::SetCursor(CursorHandle(cur));
+                m.Result = TRUE;
+                return;
+            }
+        }
+        Dispatch(m);
+        return;
+    }
+    case WM_CONTEXTMENU: {
+        POINT sp{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        if (sp.x == -1 && sp.y == -1)
+            sp = ClientToScreen({ClientWidth() / 2, ClientHeight() / 2});
+        POINT cp = ScreenToClient(sp);
+        if (TControl* c = ControlAtPos(cp, false); c && c->PopupMenu) {
+            c->DoContextPopup(sp);
+            return;
+        }
+        if (PopupMenu) {
+            DoContextPopup(sp);
+            return;
+        }
+        Dispatch(m);
+        return;
+    }
+    case WM_COMMAND:
+        if (m.LParam) {
+            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+                child && child != this) {
+                m.Result = child->Perform(CN_COMMAND, m.WParam, m.LParam);
+                return;
+            }
+        } else if (HIWORD(m.WParam) == 0 && TMenuItem::DispatchCommand(LOWORD(m.WParam))) {
+            return;
+        }
+        Dispatch(m);
+        return;
+    case WM_NOTIFY: {
+        auto* hdr = reinterpret_cast<NMHDR*>(m.LParam);
+        if (TWinControl* child = FindControl(hdr->hwndFrom); child && child != this) {
+            m.Result = child->Perform(CN_NOTIFY, m.WParam, m.LParam);
+            return;
+        }
+        Dispatch(m);
+        return;
+    }
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+        if (m.LParam) {
+            if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+                child && child != this) {
+                m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+                return;
+            }
+        }
+        Dispatch(m);
+        return;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC:
+        if (TWinControl* child = FindControl(reinterpret_cast<HWND>(m.LParam));
+            child && child != this) {
+            m.Result = child->Perform(CN_BASE + m.Msg, m.WParam, m.LParam);
+            if (m.Result)
+                return;
+        }
+        Dispatch(m);
+        return;
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(m.LParam);
+        if (dis->CtlType != ODT_MENU) {
+            if (TWinControl* child = FindControl(dis->hwndItem); child && child != this) {
+                m.Result = child->Perform(CN_DRAWITEM, m.WParam, m.LParam);
+                return;
+            }
+        }
+        Dispatch(m);
+        return;
+    }
+    case WM_INITMENUPOPUP:
+        TMenuItem::DispatchPopup(reinterpret_cast<HMENU>(m.WParam));
+        Dispatch(m);
+        return;
+    case WM_MOUSELEAVE:
+        Application->HintMouseLeave(handle_);
+        Dispatch(m);
+        return;
+    case WM_CAPTURECHANGED:
+        if (reinterpret_cast<HWND>(m.LParam) == handle_) {
+            Dispatch(m);
+            return;
+        }
+        if (captureControl_) {
+            captureControl_->pressed_ = false;
+            captureControl_ = nullptr;
+        }
+        pressed_ = false;
+        Dispatch(m);
+        return;
+    case WM_ERASEBKGND:
+        if (IsOwnClass()) {
+            RECT r;
+            GetClientRect(handle_, &r);
+            FillRect(reinterpret_cast<HDC>(m.WParam), &r, BackgroundBrush());
+            m.Result = 1;
+            return;
+        }
+        break;
+    case WM_PAINT:
+        if (IsOwnClass()) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(handle_, &ps);
+            PaintWindow(dc);
+            EndPaint(handle_, &ps);
+            return;
+        }
+        break;
+    case WM_SIZE:
+        Dispatch(m);
+        UpdateBoundsFromWindow();
+        Resized();
+        return;
+    case WM_MOVE:
+        Dispatch(m);
+        UpdateBoundsFromWindow();
+        return;
+    default:
+        break;
+    }
+    Dispatch(m);
+}
+
+void TWinControl::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case CM_ENTER:
+        if (OnEnter)
+            OnEnter(this);
+        return;
+    case CM_EXIT:
+        if (OnExit)
+            OnExit(this);
+        return;
+    case CN_CTLCOLOREDIT:
+    case CN_CTLCOLORSTATIC:
+    case CN_CTLCOLORBTN:
+    case CN_CTLCOLORLISTBOX:
+        m.Result = CtlColor(reinterpret_cast<HDC>(m.WParam));
+        return;
+    default:
+        break;
+    }
+    if ((m.Msg >= CN_BASE && m.Msg < CN_BASE + 0x400) ||
+        (m.Msg >= CM_BASE && m.Msg < CM_BASE + 0x100)) {
+        m.Result = 0;
+        return;
+    }
+    DefaultHandler(m);
+}
+
+void TWinControl::DefaultHandler(TMessage& m) {
+    if (!handle_) {
+        m.Result = 0;
+        return;
+    }
+    if (oldProc_)
+        m.Result = CallWindowProcA(oldProc_, handle_, m.Msg, m.WParam, m.LParam);
+    else
+        m.Result = DefWindowProcA(handle_, m.Msg, m.WParam, m.LParam);
+}
+
+} // namespace forms

@@ -1,0 +1,772 @@
+// The library driven headless under Wine: a demonstration form with every
+// control, real window messages, menus, modal runs, timers, threads, and the
+// seams that replace boxes and dialogs.
+#include "DemoForm.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <thread>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+struct BoxCall {
+    HWND owner;
+    std::string text, caption;
+    UINT flags;
+};
+
+// Every test gets recording seams and a fresh demonstration form.
+class FormsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Application->SetTitle("Demo Title");
+        Seams().MessageBox = [this](HWND owner, const std::string& text, const std::string& caption,
+                                    UINT flags) {
+            boxes.push_back({owner, text, caption, flags});
+            return IDOK;
+        };
+        Application->CreateForm(main);
+        Application->CreateForm(frm);
+        ASSERT_NE(frm, nullptr);
+    }
+    void TearDown() override {
+        FreeAndNil(frm);
+        FreeAndNil(main);
+        Screen->SetCursor(crDefault);
+    }
+    // Pumps until the condition holds (bounded so that a fault fails, not hangs).
+    template <class F> bool PumpUntil(F cond) {
+        for (int i = 0; i < 2000 && !cond(); ++i) {
+            Application->ProcessMessages();
+            Sleep(1);
+        }
+        return cond();
+    }
+    void Command(TWinControl* c, WORD code) {
+        SendMessageA(GetParent(c->Handle()), WM_COMMAND,
+                     MAKEWPARAM(GetDlgCtrlID(c->Handle()), code),
+                     reinterpret_cast<LPARAM>(c->Handle()));
+    }
+    void PressKey(HWND target, WORD key, bool ctrl = false) {
+        BYTE state[256];
+        GetKeyboardState(state);
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        SetKeyboardState(state);
+        PostMessageA(target, WM_KEYDOWN, key, 1);
+        Application->ProcessMessages();
+        state[VK_CONTROL] = 0;
+        SetKeyboardState(state);
+    }
+    void ClearLog() { frm->log.clear(); }
+
+    TSeamScope seams;
+    std::vector<BoxCall> boxes;
+    TForm* main = nullptr;
+    TfrmDemo* frm = nullptr;
+};
+
+TEST_F(FormsTest, ComponentsKeepNamesOwnersOrderAndExactClassNames) {
+    EXPECT_EQ(Application->MainForm(), main);
+    EXPECT_EQ(frm->Owner(), Application);
+    EXPECT_EQ(Application->Name, "");
+    EXPECT_EQ(frm->ClassName(), "TfrmDemo");
+    EXPECT_EQ(frm->Components(0), frm->MainMenu1);
+    EXPECT_EQ(frm->FindComponent("btnOk"), frm->btnOk);
+    EXPECT_EQ(frm->btnOk->Owner()->Owner(), Application);
+
+    struct Case {
+        TComponent* c;
+        const char* name;
+    } cases[] = {{frm->mnuCut, "TMenuItem"},
+                 {frm->ToolButton1, "TToolButton"},
+                 {frm->btnGlyph, "TBitBtn"},
+                 {frm->btnOk, "TButton"},
+                 {frm->lblTitle, "TLabel"},
+                 {frm->rbOrg, "TRadioButton"},
+                 {frm->rgRotate, "TRadioGroup"},
+                 {frm->gbSize, "TGroupBox"},
+                 {frm->TabSheet1, "TTabSheet"},
+                 {frm->cbAsp, "TCheckBox"},
+                 {frm->PageControl1, "TPageControl"},
+                 {frm->lbFiles, "TListBox"},
+                 {frm->cbFmt, "TComboBox"},
+                 {frm->edName, "TEdit"},
+                 {frm->SG1, "TStringGrid"},
+                 {frm->memo, "TMemo"},
+                 {frm->Panel1, "TPanel"},
+                 {frm->Gauge1, "TGauge"},
+                 {frm->sbTN, "TScrollBox"},
+                 {frm->tbJpeg, "TTrackBar"},
+                 {frm->Timer1, "TTimer"},
+                 {frm->pmMain, "TPopupMenu"},
+                 {frm->dlgOpen, "TOpenDialog"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.c->ClassName(), c.name);
+
+    // Components are listed in creation order, unnamed run-time ones too.
+    int cut = -1, del = -1, cell = -1;
+    for (int i = 0; i < frm->ComponentCount(); ++i) {
+        if (frm->Components(i) == frm->mnuCut)
+            cut = i;
+        if (frm->Components(i) == frm->mnuDelete)
+            del = i;
+        if (frm->Components(i) == frm->pnlCell)
+            cell = i;
+    }
+    EXPECT_LT(cut, del);
+    ASSERT_GE(cell, 0);
+    EXPECT_EQ(frm->pnlCell->Name, "");
+    EXPECT_EQ(frm->pnlCell->Parent(), frm->sbTN);
+}
+
+TEST_F(FormsTest, CreateFormRunsTheCreateHandlerAfterTheComponentsAndShowsErrors) {
+    EXPECT_THAT(frm->log, ElementsAre("constructor", "FormCreate"));
+    EXPECT_NE(frm->Handle(), nullptr);
+
+    struct TfrmBad : TForm {
+        explicit TfrmBad(TComponent* o) : TForm(o) {
+            OnCreate = [](TObject*) { throw Exception("Cannot open file \"x.bmp\""); };
+        }
+    };
+    TfrmBad* bad = nullptr;
+    Application->CreateForm(bad);
+    ASSERT_NE(bad, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Cannot open file \"x.bmp\".");
+    EXPECT_EQ(boxes[0].caption, "Demo Title");
+    EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONSTOP));
+    EXPECT_EQ(Application->MainForm(), main);
+    bad->Free();
+}
+
+TEST_F(FormsTest, ShowRunsFormShowBeforeTheWindowIsVisibleAndCloseHides) {
+    ClearLog();
+    frm->Show();
+    EXPECT_TRUE(IsWindowVisible(frm->Handle()));
+    frm->Show();
+    // Closing a modeless form that is not the main form hides it.
+    struct TfrmOther : TForm {
+        std::vector<std::string> log;
+        explicit TfrmOther(TComponent* o) : TForm(o) {
+            OnShow = [this](TObject*) { log.push_back(Showing() ? "shown" : "FormShow"); };
+            OnClose = [this](TObject*, TCloseAction&) { log.push_back("FormClose"); };
+            OnHide = [this](TObject*) { log.push_back("FormHide"); };
+        }
+    };
+    TfrmOther* other = nullptr;
+    Application->CreateForm(other);
+    other->Show();
+    HWND h = other->Handle();
+    SendMessageA(h, WM_CLOSE, 0, 0); // the close box
+    EXPECT_THAT(other->log, ElementsAre("FormShow", "FormClose", "FormHide"));
+    EXPECT_FALSE(IsWindowVisible(h));
+    EXPECT_TRUE(IsWindow(h));
+    EXPECT_THAT(frm->log, ElementsAre("FormShow"));
+    other->Free();
+}
+
+TEST_F(FormsTest, DispatchGetsTheProgramMessagesAlsoFromAnotherThread) {
+    EXPECT_EQ(SendMessageA(frm->Handle(), WM_DEMOPING, 7, 0), 42);
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 7"));
+    // Other messages reach the inherited handling.
+    SendMessageA(frm->Handle(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("New caption"));
+    EXPECT_EQ(frm->Caption(), "New caption");
+
+    bool done = false;
+    std::string caption = "Please wait";
+    std::thread worker([&] {
+        SendMessageA(frm->Handle(), WM_DEMOTEXT, reinterpret_cast<WPARAM>(&caption), 0);
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done; }));
+    worker.join();
+    EXPECT_EQ(frm->received, "Please wait");
+}
+
+TEST_F(FormsTest, EventsFromRealMessagesAndFromProgrammaticChanges) {
+    ClearLog();
+    SendMessageA(frm->cbAsp->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(frm->cbAsp->Checked());
+    frm->cbAsp->SetChecked(false); // programmatic change runs OnClick
+    frm->cbAsp->SetChecked(false); // no change, no event
+    frm->rbGen->SetChecked(true);
+    SendMessageA(frm->rbOrg->Handle(), BM_CLICK, 0, 0);
+    EXPECT_FALSE(frm->rbGen->Checked());
+    EXPECT_EQ(SendMessageA(frm->rbGen->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    frm->cbFmt->SetItemIndex(1); // no OnChange
+    SendMessageA(frm->cbFmt->Handle(), CB_SETCURSEL, 0, 0);
+    Command(frm->cbFmt, CBN_SELCHANGE);
+    frm->edName->SetText("abc");
+    frm->edName->SetText("abc"); // same text: no OnChange
+    SendMessageA(frm->tbJpeg->Handle(), TBM_SETPOS, TRUE, 40);
+    SendMessageA(frm->Handle(), WM_HSCROLL, SB_THUMBPOSITION,
+                 reinterpret_cast<LPARAM>(frm->tbJpeg->Handle()));
+    EXPECT_THAT(frm->log,
+                ElementsAre("cbAspClick 1", "cbAspClick 0", "rbOrgClick 2", "rbOrgClick 0",
+                            "cbFmtChange 0", "edNameChange abc", "tbJpegChange 40"));
+
+    ClearLog();
+    HWND second = FindWindowExA(frm->rgRotate->Handle(), nullptr, "BUTTON", "Clockwise");
+    ASSERT_NE(second, nullptr);
+    SendMessageA(second, BM_CLICK, 0, 0);
+    EXPECT_EQ(frm->rgRotate->ItemIndex(), 1);
+    EXPECT_THAT(frm->log, ElementsAre("rgRotateClick 1"));
+}
+
+TEST_F(FormsTest, LabelClicksArePaintedAndHitTestedByTheParent) {
+    frm->Show();
+    int clicks = 0;
+    frm->lblTitle->OnClick = [&](TObject*) { ++clicks; };
+    LPARAM at = MAKELPARAM(10, 10);
+    EXPECT_EQ(frm->ControlAtPos({10, 10}), frm->lblTitle);
+    int downs = 0;
+    frm->lblTitle->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++downs; };
+    SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    EXPECT_TRUE(frm->lblTitle->MouseCapture());
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(downs, 1);
+    EXPECT_EQ(clicks, 1);
+    int doubles = 0;
+    frm->lblTitle->OnDblClick = [&](TObject*) { ++doubles; };
+    SendMessageA(frm->Handle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(doubles, 1);
+    // A press on the form's own surface is the form's.
+    std::vector<std::string> formDowns;
+    frm->OnMouseDown = [&](TObject* s, TMouseButton b, TShiftState, int x, int y) {
+        formDowns.push_back(static_cast<TComponent*>(s)->Name + " " + std::to_string(b) + " " +
+                            std::to_string(x) + "," + std::to_string(y));
+    };
+    SendMessageA(frm->Handle(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(300, 360));
+    EXPECT_THAT(formDowns, ElementsAre("frmDemo 1 300,360"));
+    clicks = 0;
+    frm->lblTitle->SetEnabled(false); // a disabled label takes no clicks
+    SendMessageA(frm->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(frm->Handle(), WM_LBUTTONUP, 0, at);
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(FormsTest, MenusOpenWithTheirClickHandlerAndShortcutsSeeItFirst) {
+    frm->Show();
+    ClearLog();
+    SendMessageA(frm->Handle(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(frm->mnuEdit->Handle()),
+                 0);
+    EXPECT_THAT(frm->log, ElementsAre("mnuEditClick"));
+    EXPECT_EQ(GetMenuState(frm->mnuEdit->Handle(), frm->mnuDelete->Command(), MF_BYCOMMAND) &
+                  MF_GRAYED,
+              static_cast<UINT>(MF_GRAYED));
+    // The hidden item is left out of the native menu.
+    EXPECT_EQ(GetMenuItemCount(frm->mnuEdit->Handle()), 3);
+    SendMessageA(frm->Handle(), WM_COMMAND, frm->mnuCut->Command(), 0);
+
+    ClearLog();
+    frm->edName->SetFocus();
+    PressKey(frm->edName->Handle(), 'X', true);
+    PressKey(frm->edName->Handle(), VK_DELETE); // disabled by the rule: nothing
+    frm->edName->SetText("x");
+    ClearLog();
+    PressKey(frm->edName->Handle(), VK_DELETE);
+    PressKey(frm->edName->Handle(), VK_F9); // the form's popup menu shortcut
+    EXPECT_THAT(frm->log, ElementsAre("mnuEditClick", "mnuDeleteClick", "pmPropClick"));
+}
+
+TEST_F(FormsTest, PopupMenuOpensOnRightClickWithItsOpener) {
+    frm->Show();
+    ClearLog();
+    POINT p = frm->ClientToScreen({12, 12});
+    SendMessageA(frm->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frm->Handle()),
+                 MAKELPARAM(p.x, p.y));
+    POINT q = frm->sbTN->ClientToScreen({5, 5});
+    SendMessageA(frm->sbTN->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frm->sbTN->Handle()),
+                 MAKELPARAM(q.x, q.y));
+    EXPECT_THAT(frm->log, ElementsAre("pmMainPopup lblTitle 1", "pmMainPopup sbTN 0"));
+}
+
+TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
+    frm->Show();
+    frm->edName->SetFocus();
+    ClearLog();
+    PressKey(frm->edName->Handle(), VK_RETURN);
+    frm->Show();
+    frm->edName->SetFocus();
+    PressKey(frm->edName->Handle(), VK_ESCAPE);
+    frm->Show();
+    frm->edName->SetFocus();
+    frm->KeyPreview = true;
+    PressKey(frm->edName->Handle(), VK_F5);
+    EXPECT_THAT(frm->log,
+                ElementsAre("btnOkClick", "FormClose", "FormHide", "FormShow", "btnCancelClick",
+                            "FormClose", "FormHide", "FormShow", "FormKeyDown F5 frmDemo"));
+
+    // Arrows move between radio buttons; Alt + an underlined letter clicks.
+    frm->KeyPreview = false;
+    ClearLog();
+    frm->rbOrg->SetFocus();
+    PressKey(frm->rbOrg->Handle(), VK_DOWN);
+    EXPECT_TRUE(frm->rbGen->Checked());
+    EXPECT_EQ(GetFocus(), frm->rbGen->Handle());
+    frm->btnOk->SetCaption("&OK");
+    PostMessageA(frm->rbGen->Handle(), WM_SYSKEYDOWN, 'O', 1 << 29);
+    Application->ProcessMessages();
+    EXPECT_THAT(frm->log, ElementsAre("rbOrgClick 2", "btnOkClick", "FormClose", "FormHide"));
+
+    SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    ASSERT_EQ(frm->wheel.size(), 1u);
+    EXPECT_LT(static_cast<int>(frm->wheel[0]), 0);
+}
+
+TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {
+    std::vector<std::string> script;
+    Seams().ModalLoop = [&](TForm& f) {
+        script.push_back(f.Name + (f.Showing() ? " shown" : " hidden"));
+        static_cast<TfrmDemo&>(f).btnOk->Click();
+    };
+    ClearLog();
+    TModalResult r = frm->ShowModal();
+    EXPECT_EQ(r, mrCancel);
+    EXPECT_THAT(script, ElementsAre("frmDemo shown"));
+    EXPECT_THAT(frm->log, ElementsAre("FormShow", "btnOkClick", "FormClose", "FormHide"));
+    EXPECT_FALSE(frm->Visible());
+
+    // The real loop, ended by a timer of the form; the screen cursor holds
+    // over every window of the modal form.
+    Seams().ModalLoop = nullptr;
+    Screen->SetCursor(crHourGlass);
+    HCURSOR seen = nullptr;
+    frm->Timer1->OnTimer = [&](TObject*) {
+        frm->Timer1->SetEnabled(false);
+        SendMessageA(frm->btnCancel->Handle(), WM_SETCURSOR,
+                     reinterpret_cast<WPARAM>(frm->btnCancel->Handle()),
+                     MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        seen = GetCursor();
+        frm->ModalResult = mrOk;
+    };
+    frm->Timer1->SetEnabled(true);
+    r = frm->ShowModal();
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(seen, LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_FALSE(frm->Visible());
+}
+
+TEST_F(FormsTest, ExceptionInAHandlerIsShownAndTheProgramGoesOn) {
+    frm->Show();
+    frm->throwInOk = true;
+    SendMessageA(frm->btnOk->Handle(), BM_CLICK, 0, 0);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Handler failed.");
+    EXPECT_EQ(boxes[0].caption, "Demo Title");
+    frm->throwInOk = false;
+    ClearLog();
+    SendMessageA(frm->btnCancel->Handle(), BM_CLICK, 0, 0);
+    EXPECT_THAT(frm->log, ElementsAre("btnCancelClick", "FormClose", "FormHide"));
+}
+
+TEST_F(FormsTest, HintsShowForTheControlUnderTheRestingMouse) {
+    // The real pointer rests away from the form, so only the test moves it.
+    SetCursorPos(Screen->Width() - 1, Screen->Height() - 1);
+    frm->Show();
+    frm->btnOk->Hint = "Accept the settings|long help";
+    frm->lblTitle->Hint = "Album title";
+    SendMessageA(frm->btnCancel->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    EXPECT_EQ(Application->HintControl(), frm->btnCancel); // no hint text: nothing shows
+    SendMessageA(frm->btnOk->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Application->ActivateHint();
+    EXPECT_FALSE(Application->HintShowing()); // ShowHint is off for the form
+    frm->ShowHint = true;
+    SendMessageA(frm->lblTitle->Parent()->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10));
+    SendMessageA(frm->btnOk->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+    Application->HintPause = 1;
+    EXPECT_TRUE(PumpUntil([] { return Application->HintShowing(); }));
+    EXPECT_EQ(Application->HintText(), "Accept the settings");
+    SendMessageA(frm->Handle(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 10)); // onto the label
+    EXPECT_FALSE(Application->HintShowing());
+    EXPECT_EQ(Application->HintControl(), frm->lblTitle);
+    Application->ActivateHint();
+    EXPECT_EQ(Application->HintText(), "Album title");
+    Application->CancelHint();
+    Application->HintPause = 500;
+}
+
+TEST_F(FormsTest, TimersFireWhileMessagesArePumped) {
+    frm->Timer1->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return frm->timerTicks >= 2; }));
+    frm->Timer1->SetEnabled(false);
+}
+
+TEST_F(FormsTest, ScrollBoxClampsPositionAndMovesChildren) {
+    TControlScrollBar* bar = frm->sbTN->VertScrollBar();
+    EXPECT_EQ(bar->Range(), 310);
+    EXPECT_TRUE(bar->IsScrollBarVisible());
+    bar->SetPosition(bar->Range());
+    EXPECT_EQ(bar->Position(), 310 - frm->sbTN->ClientHeight());
+    EXPECT_EQ(frm->pnlCell->Top(), 10 - bar->Position());
+    EXPECT_EQ(frm->pnlCell->ScreenToClient(frm->pnlCell->ClientToScreen({3, 4})).y, 4);
+    bar->SetPosition(-5);
+    EXPECT_EQ(frm->pnlCell->Top(), 10);
+    SendMessageA(frm->sbTN->Handle(), WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(bar->Position(), 60);
+}
+
+TEST_F(FormsTest, StringGridSelectsRowsAndEditsInPlace) {
+    frm->Show();
+    int clicks = 0;
+    frm->SG1->OnClick = [&](TObject*) { ++clicks; };
+    int c, r;
+    frm->SG1->MouseToCell(30, 18 * 3 + 2, c, r);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(r, 3);
+    PostMessageA(frm->SG1->Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(30, 18 * 3 + 2));
+    PostMessageA(frm->SG1->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(30, 18 * 3 + 2));
+    Application->ProcessMessages();
+    EXPECT_EQ(frm->SG1->Row(), 3);
+    EXPECT_EQ(clicks, 1);
+
+    frm->SG1->SetOptions((frm->SG1->Options() & ~goRowSelect) | goEditing);
+    frm->SG1->SetCol(2);
+    frm->SG1->SetEditorMode(true);
+    ASSERT_TRUE(frm->SG1->EditorMode());
+    ClearLog();
+    HWND editor = FindWindowExA(frm->SG1->Handle(), nullptr, "EDIT", nullptr);
+    ASSERT_NE(editor, nullptr);
+    SetWindowTextA(editor, "1a2");
+    EXPECT_EQ(frm->SG1->Cells(2, 3), "12");
+    char text[16] = {};
+    GetWindowTextA(editor, text, sizeof text);
+    EXPECT_STREQ(text, "12");
+    EXPECT_THAT(frm->log, testing::Contains("SG1SetEditText 2,3 1a2"));
+
+    // Keys typed in the cell editor reach the grid's OnKeyDown while editing;
+    // the handler ends the editing by switching whole-row selection back on.
+    std::vector<std::string> keys;
+    frm->SG1->OnKeyDown = [&](TObject*, WORD& Key, TShiftState) {
+        keys.push_back(std::to_string(Key) + (frm->SG1->EditorMode() ? " editing" : ""));
+        if (Key == VK_RETURN)
+            frm->SG1->SetOptions(frm->SG1->Options() | goRowSelect);
+    };
+    SetFocus(editor);
+    PressKey(editor, VK_RETURN);
+    EXPECT_THAT(keys, ElementsAre("13 editing"));
+    EXPECT_FALSE(frm->SG1->EditorMode());
+    EXPECT_EQ(GetFocus(), frm->SG1->Handle());
+}
+
+TEST_F(FormsTest, DialogsHelpShellAndBeepGoThroughTheSeams) {
+    std::vector<std::string> calls;
+    Seams().ExecuteDialog = [&](TCommonDialog& d) {
+        calls.push_back(d.ClassName());
+        if (auto* o = dynamic_cast<TOpenDialog*>(&d)) {
+            o->Files()->Clear();
+            o->Files()->Add("C:\\a.bmp");
+            o->Files()->Add("C:\\b.bmp");
+            o->FileName = "C:\\a.bmp";
+        }
+        if (auto* c = dynamic_cast<TColorDialog*>(&d))
+            c->Color = clRed;
+        return true;
+    };
+    Seams().WinHelp = [&](HWND, const std::string& file, UINT cmd, ULONG_PTR) {
+        calls.push_back(file + " " + std::to_string(cmd));
+        return true;
+    };
+    EXPECT_TRUE(frm->dlgOpen->Execute());
+    EXPECT_EQ(frm->dlgOpen->Files()->Count(), 2);
+    EXPECT_TRUE(frm->dlgColor->Execute());
+    EXPECT_EQ(frm->dlgColor->Color, clRed);
+    Application->HelpFile = "C:\\qln10e3.hlp";
+    EXPECT_TRUE(Application->HelpCommand(HELP_KEY, reinterpret_cast<ULONG_PTR>("")));
+    EXPECT_THAT(calls, ElementsAre("TOpenDialog", "TColorDialog", "C:\\qln10e3.hlp 257"));
+
+    TStringList files;
+    const char multi[] = "C:\\pics\0one.jpg\0two.jpg\0";
+    SplitOpenDialogResult(multi, files);
+    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg,C:\\pics\\two.jpg");
+    const char single[] = "C:\\pics\\one.jpg\0";
+    SplitOpenDialogResult(single, files);
+    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg");
+}
+
+TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {
+    HWND h = frm->Handle();
+    frm->SetBorderStyle(bsNone);
+    EXPECT_EQ(frm->Handle(), h);
+    EXPECT_EQ(GetWindowLongA(h, GWL_STYLE) & WS_CAPTION, 0);
+    frm->SetBorderStyle(bsSizeable);
+    EXPECT_NE(GetWindowLongA(h, GWL_STYLE) & WS_THICKFRAME, 0);
+    frm->SetFormStyle(fsStayOnTop);
+    EXPECT_NE(GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
+    main->SetBorderStyle(bsNone);
+    main->SetClientSize(312, 203);
+    EXPECT_EQ(main->ClientWidth(), 312);
+    EXPECT_EQ(main->ClientHeight(), 203);
+    frm->Show();
+    EXPECT_EQ(frm->Left(), (Screen->Width() - frm->Width()) / 2);
+}
+
+TEST_F(FormsTest, FontsColoursAndGlyphTransparency) {
+    TFont* f = frm->lblTitle->Font();
+    f->PixelsPerInch = 96;
+    f->SetSize(9);
+    EXPECT_EQ(f->Height(), -12);
+    f->SetHeight(-16);
+    EXPECT_EQ(f->Size(), 12);
+    f->SetStyle(f->Style() | fsBold);
+    f->SetCharset(SHIFTJIS_CHARSET);
+    LOGFONTA lf{};
+    GetObjectA(f->Handle(), sizeof lf, &lf);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(lf.lfCharSet, SHIFTJIS_CHARSET);
+    EXPECT_FALSE(frm->lblTitle->ParentFont());
+    EXPECT_EQ(ColorToRGB(clHighlight), GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(ColorToRGB(clAqua), RGB(0, 255, 255));
+
+    // Glyph: 2x2, olive bottom-left pixel is transparent.
+    HDC screen = GetDC(nullptr);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 2, 2);
+    HDC dc = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    SetPixel(dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(dc, 1, 0, RGB(128, 128, 0));
+    SetPixel(dc, 0, 1, RGB(128, 128, 0));
+    SetPixel(dc, 1, 1, RGB(0, 0, 0));
+    SelectObject(dc, old);
+    TBitmap glyph;
+    glyph.SetHandle(bmp);
+    EXPECT_EQ(glyph.BottomLeftColor(), RGB(128, 128, 0));
+    HBITMAP target = CreateCompatibleBitmap(screen, 2, 2);
+    old = SelectObject(dc, target);
+    RECT all{0, 0, 2, 2};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    DrawTransparent(dc, 0, 0, glyph, 0, 0, 2, 2, glyph.BottomLeftColor());
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 1, 0), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 0, 1), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteObject(target);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(FormsTest, ThreadWaitForLetsTheWorkerSendToTheMainThread) {
+    struct TWorker : TThread {
+        HWND target;
+        explicit TWorker(HWND t) : TThread(true), target(t) {}
+        void Execute() override { SendMessageA(target, WM_DEMOPING, 9, 0); }
+    };
+    TWorker w(frm->Handle());
+    w.SetPriority(tpLowest);
+    EXPECT_EQ(w.Priority(), tpLowest);
+    w.Resume();
+    w.WaitFor();
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 9"));
+}
+
+TEST_F(FormsTest, MainFormCloseAsksAndEndsTheRun) {
+    int asked = 0;
+    std::vector<std::string> log;
+    main->OnCloseQuery = [&](TObject*, bool& can) {
+        log.push_back("FormCloseQuery");
+        can = ++asked > 1;
+    };
+    main->OnClose = [&](TObject*, TCloseAction&) { log.push_back("FormClose"); };
+    main->OnShow = [&](TObject*) { log.push_back("FormShow"); };
+    frm->Timer1->OnTimer = [&](TObject*) { main->Close(); };
+    frm->Timer1->SetEnabled(true);
+    Application->Run(); // the first close is refused, the second ends the loop
+    frm->Timer1->SetEnabled(false);
+    EXPECT_THAT(log, ElementsAre("FormShow", "FormCloseQuery", "FormCloseQuery", "FormClose"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(StringLists, SortedInsertTextAndFiles) {
+    TStringList l;
+    l.Sorted = true;
+    for (const char* s : {"b.jpg", "A.bmp", "c.png", "a.tif"})
+        l.Add(s);
+    EXPECT_EQ(l.CommaText(), "A.bmp,a.tif,b.jpg,c.png");
+    EXPECT_EQ(l.IndexOf("B.JPG"), 2);
+    l.Sorted = false;
+    l.Insert(0, "first");
+    l.Delete(1);
+    EXPECT_EQ(l.Text(), "first\r\na.tif\r\nb.jpg\r\nc.png\r\n");
+    EXPECT_THROW(l.Get(9), Exception);
+
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string path = std::string(temp) + "forms-list.txt";
+    l.SaveToFile(path);
+    TStringList back;
+    back.LoadFromFile(path);
+    EXPECT_EQ(back.CommaText(), l.CommaText());
+    DeleteFileA(path.c_str());
+    EXPECT_THROW(back.LoadFromFile(path), Exception);
+
+    back.SetText("one\ntwo\r\nthree");
+    EXPECT_EQ(back.Count(), 3);
+}
+
+TEST(ClassNames, ADerivedClassReportsItsOwnName) {
+    struct TCSpinEdit : TCustomEdit {
+        using TCustomEdit::TCustomEdit;
+    };
+    struct TMyButton : TButton {
+        using TButton::TButton;
+    };
+    TCSpinEdit spin(nullptr);
+    TMyButton button(nullptr);
+    EXPECT_EQ(spin.ClassName(), "TCSpinEdit");
+    EXPECT_EQ(button.ClassName(), "TMyButton");
+}
+
+} // namespace
+
+TEST_F(FormsTest, ControlsKeepStateBeforeTheirWindowAndShowColours) {
+    auto* combo = new TComboBox(frm);
+    combo->Style = csDropDownList;
+    combo->Items()->Add("COM1");
+    combo->Items()->Add("COM2");
+    combo->SetItemIndex(1);
+    combo->SetDropDownCount(4);
+    combo->SetParent(frm);
+    EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    EXPECT_EQ(combo->Text(), "COM2");
+
+    auto* drives = new TDriveComboBox(frm);
+    drives->SetParent(frm);
+    drives->SetBounds(80, 300, 111, 18);
+    drives->SetDrive('Z'); // Wine maps z: to the root folder
+    EXPECT_EQ(drives->Drive(), 'z');
+    EXPECT_EQ(drives->ClassName(), "TDriveComboBox");
+
+    frm->memo->Lines()->Clear();
+    frm->memo->Lines()->Add("one");
+    frm->memo->Lines()->Add("two");
+    EXPECT_EQ(frm->memo->Text(), "one\r\ntwo");
+    EXPECT_EQ(frm->memo->Lines()->Count(), 2);
+
+    // Edit text and background colours come from Font->Color and Color.
+    frm->edName->Font()->SetColor(clRed);
+    frm->edName->SetColor(clYellow);
+    HDC dc = GetDC(frm->edName->Handle());
+    LRESULT brush = SendMessageA(frm->Handle(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(frm->edName->Handle()));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(GetTextColor(dc), RGB(255, 0, 0));
+    EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 0));
+    ReleaseDC(frm->edName->Handle(), dc);
+
+    // A window disabled from outside reads as disabled.
+    EnableWindow(frm->btnOk->Handle(), FALSE);
+    EXPECT_FALSE(frm->btnOk->Enabled());
+    frm->btnOk->SetEnabled(true);
+    EXPECT_TRUE(IsWindowEnabled(frm->btnOk->Handle()));
+}
+
+TEST_F(FormsTest, ScreenCursorOverridesAndIsReset) {
+    frm->Show();
+    Screen->SetCursor(crHourGlass);
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR,
+                 reinterpret_cast<WPARAM>(frm->edName->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    Screen->SetCursor(crDefault);
+    frm->SetCursor(crHourGlass); // the form's own cursor
+    SendMessageA(frm->Handle(), WM_SETCURSOR, reinterpret_cast<WPARAM>(frm->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    SendMessageA(frm->edName->Handle(), WM_SETCURSOR,
+                 reinterpret_cast<WPARAM>(frm->edName->Handle()),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    // A window of another class (a system box) gets the override back too.
+    Screen->SetCursor(crHourGlass);
+    HWND foreign = CreateWindowExA(0, "STATIC", "box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                   nullptr, nullptr, nullptr);
+    SendMessageA(foreign, WM_SETCURSOR, reinterpret_cast<WPARAM>(foreign),
+                 MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
+    DestroyWindow(foreign);
+    Screen->SetCursor(crDefault);
+    EXPECT_GT(Screen->PixelsPerInch(), 0);
+    EXPECT_GT(Screen->Width(), 0);
+}
+
+TEST_F(FormsTest, WorkerThreadPumpsOnlyItsOwnQueue) {
+    // A message posted to the main thread's form stays queued while a worker
+    // pumps; the worker's own thread message is handled by its pump.
+    PostMessageA(frm->Handle(), WM_DEMOPING, 5, 0);
+    bool workerSawQuit = false;
+    std::thread worker([&] {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); // make the queue
+        PostThreadMessageA(GetCurrentThreadId(), WM_QUIT, 0, 0);
+        Application->ProcessMessages();
+        // The quit is handed back to the worker's own loop.
+        workerSawQuit = PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != 0;
+    });
+    worker.join();
+    EXPECT_TRUE(workerSawQuit);
+    EXPECT_FALSE(Application->Terminated());
+    EXPECT_THAT(frm->log, testing::Not(testing::Contains("WM_DEMOPING 5")));
+    Application->ProcessMessages();
+    EXPECT_THAT(frm->log, testing::Contains("WM_DEMOPING 5"));
+}
+
+TEST_F(FormsTest, ExceptionsFromTimersAndThreadsAreKept) {
+    frm->Timer1->OnTimer = [&](TObject*) {
+        frm->Timer1->SetEnabled(false);
+        throw Exception("Timer failed");
+    };
+    frm->Timer1->SetEnabled(true);
+    EXPECT_TRUE(PumpUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].text, "Timer failed.");
+
+    struct TFailing : TThread {
+        TFailing() : TThread(false) {}
+        void Execute() override { throw Exception("Port error"); }
+    };
+    TFailing t;
+    t.WaitFor();
+    EXPECT_EQ(t.FatalException, "Port error");
+}
+
+TEST_F(FormsTest, FormEventsDestroyResizeDeactivateAndPlacement) {
+    std::vector<std::string> log;
+    struct TfrmSub : TForm {
+        explicit TfrmSub(TComponent* o) : TForm(o) {}
+    };
+    TfrmSub* sub = nullptr;
+    Application->CreateForm(sub);
+    sub->Name = "frmSub";
+    sub->OnDestroy = [&](TObject* s) {
+        log.push_back("FormDestroy " + static_cast<TForm*>(s)->Name);
+    };
+    sub->OnDeactivate = [&](TObject*) { log.push_back("FormDeactivate"); };
+    sub->SetBorderStyle(bsSingle);
+    sub->SetBorderIcons(biSystemMenu | biMinimize);
+    LONG style = GetWindowLongA(sub->Handle(), GWL_STYLE);
+    EXPECT_NE(style & WS_MINIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    sub->OnResize = [&](TObject*) { log.push_back("FormResize"); };
+    sub->SetBounds(0, 0, 200, 100);
+    main->SetBounds(100, 100, 600, 450);
+    main->Show();
+    sub->Position = poMainFormCenter;
+    sub->Show();
+    EXPECT_EQ(sub->Left(), 100 + (600 - 200) / 2);
+    EXPECT_EQ(sub->Top(), 100 + (450 - 100) / 2);
+    SetActiveWindow(sub->Handle());
+    SetActiveWindow(main->Handle());
+    sub->Free();
+    EXPECT_THAT(log, ElementsAre("FormResize", "FormDeactivate", "FormDestroy frmSub"));
+}

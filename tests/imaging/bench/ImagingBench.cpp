@@ -1,0 +1,78 @@
+// Times the import path of a picture: load a JPEG, resample it into the
+// 100 x 75 thumbnail box the way the image engine does, save the thumbnail
+// as a BMP. Prints one line per file and the total in milliseconds.
+//   imaging_bench OUTFOLDER FILE...
+#include "imaging/Imaging.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const E = "";
+
+double Now() {
+    LARGE_INTEGER f, t;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
+}
+
+bool Thumbnail(const char* src, const std::string& dst) {
+    const double t0 = Now();
+    HGLOBAL pic = ImgLoad(src, 0, 0, E, E, E);
+    const double t1 = Now();
+    ImgInfoRecord info{};
+    if (!pic || !ImgInfo(pic, &info)) {
+        ImgFree(pic);
+        return false;
+    }
+    // The fitted size within 100 x 75, as the thumbnail writer computes it.
+    const unsigned w = info.width, h = info.height;
+    unsigned nw = 100, nh = 75;
+    if (w * 3 > h * 4)
+        nh = h * 100 / w;
+    else
+        nw = w * 75 / h;
+    HGLOBAL a[2] = {}, b[2] = {};
+    ImgSelect(pic, a, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, E, E, E);
+    const double t2 = Now();
+    ImgResampleSelection(a, b, int(nw), int(nh) + 1, 1, 0, E, E, E);
+    const double t3 = Now();
+    if (getenv("BENCH_STEPS"))
+        std::printf("load %.1f select %.1f resample %.1f\n", t1 - t0, t2 - t1, t3 - t2);
+    ImgFree(a[0]);
+    ImgFree(a[1]);
+    ImgFree(b[1]);
+    const POINT pts[4] = {{0, 1}, {LONG(nw), 1}, {LONG(nw), LONG(nh) + 1}, {0, LONG(nh) + 1}};
+    ImgSelect(b[0], a, 2, pts, 4, 0, 1, 0, 0, 0, 0, E, E, E);
+    const bool ok = a[0] && ImgSaveBmp(dst.c_str(), a[0], 0, 0, E, E, E);
+    for (HGLOBAL h : {pic, a[0], a[1], b[0]})
+        ImgFree(h);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: imaging_bench OUTFOLDER FILE...\n");
+        return 2;
+    }
+    double total = 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string dst = std::string(argv[1]) + "\\thumb" + std::to_string(i - 1) + ".bmp";
+        const double t0 = Now();
+        const bool ok = Thumbnail(argv[i], dst);
+        const double ms = Now() - t0;
+        total += ms;
+        std::printf("%s %.1f ms%s\n", argv[i], ms, ok ? "" : " FAILED");
+        if (!ok)
+            return 1;
+    }
+    std::printf("total %.1f ms\n", total);
+    return 0;
+}

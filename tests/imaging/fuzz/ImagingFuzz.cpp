@@ -1,0 +1,33 @@
+// libFuzzer target over the imaging library's decoders of untrusted files
+// (BMP, packed DIB, PCX, PNG, JPEG) and the polygon selection. Built natively
+// by scripts/fuzz-imaging, with the address and undefined-behaviour checkers.
+#include "imaging/BmpFormat.h"
+#include "imaging/JpegFormat.h"
+#include "imaging/PcxFormat.h"
+#include "imaging/PngFormat.h"
+#include "imaging/Transform.h"
+
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
+    imaging::Picture p, q;
+    imaging::PictureFacts f;
+    imaging::ProbeBmp(d, n, f);
+    if (imaging::DecodeBmp(d, n, p))
+        imaging::ConvertTo24(p, q);
+    if (n > 14 && imaging::DecodePackedDib(d + 14, n - 14, p))
+        imaging::ConvertTo24(p, q);
+    imaging::DecodePcx(d, n, p);
+    imaging::DecodePng(d, n, p);
+    imaging::DecodeJpeg(d, n, p);
+    if (n >= 32) {
+        int xy[8];
+        std::memcpy(xy, d, sizeof xy);
+        for (int& v : xy)
+            v %= 100;
+        int l, t, w, h;
+        std::vector<uint8_t> mask;
+        imaging::PolygonBox(xy, 4, 50, 40, l, t, w, h, mask);
+    }
+    return 0;
+}
