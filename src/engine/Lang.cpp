@@ -2,6 +2,11 @@
 // looking texts up, and applying them to the components of a window.
 #include "engine/Lang.h"
 
+#include "forms/Classes.h"
+#include "forms/Controls.h"
+#include "forms/Forms.h"
+#include "forms/Graphics.h"
+#include "forms/Menus.h"
 #include "forms/SysUtils.h"
 
 #include <windows.h>
@@ -74,6 +79,62 @@ bool IsOneOf(const std::string& name, std::initializer_list<const char*> names) 
             return true;
     return false;
 }
+
+// A component of the form library as the text store sees it.
+class FormsComponent : public LangComponent {
+public:
+    explicit FormsComponent(forms::TComponent* c) : c_(c) {}
+    std::string Name() const override { return c_->Name; }
+    std::string OwnerName() const override { return NameOf(c_->Owner()); }
+    std::string OwnerOwnerName() const override {
+        return c_->Owner() ? NameOf(c_->Owner()->Owner()) : std::string();
+    }
+    std::string ClassName() const override { return c_->ClassName(); }
+    void SetCaption(const std::string& text) override {
+        if (auto* item = dynamic_cast<forms::TMenuItem*>(c_))
+            item->SetCaption(text);
+        else if (auto* control = dynamic_cast<forms::TControl*>(c_))
+            control->SetCaption(text);
+    }
+    void SetHint(const std::string& text) override {
+        if (auto* control = dynamic_cast<forms::TControl*>(c_))
+            control->Hint = text;
+    }
+    void ChangeFont(const LangFont& f) override {
+        auto* control = dynamic_cast<forms::TControl*>(c_);
+        if (!control)
+            return;
+        forms::TFont* font = control->Font();
+        if (f.setFace) {
+            font->SetName(f.name);
+            font->SetCharset(static_cast<BYTE>(f.charset));
+            font->SetSize(f.size);
+        }
+        if (f.setBold) {
+            forms::TFontStyles style = font->Style();
+            font->SetStyle(f.bold ? style | forms::fsBold : style & ~forms::fsBold);
+        }
+    }
+
+private:
+    static std::string NameOf(const forms::TComponent* c) { return c ? c->Name : std::string(); }
+    forms::TComponent* c_;
+};
+
+// The components a form owns, in its component order.
+class FormsForm : public LangForm {
+public:
+    explicit FormsForm(forms::TComponent* form) {
+        if (form)
+            for (int i = 0; i < form->ComponentCount(); ++i)
+                items_.emplace_back(form->Components(i));
+    }
+    int ComponentCount() override { return static_cast<int>(items_.size()); }
+    LangComponent& Component(int index) override { return items_.at(index); }
+
+private:
+    std::vector<FormsComponent> items_;
+};
 
 } // namespace
 
@@ -209,16 +270,17 @@ int MLang::FindCaption(const LangComponent* component) const {
     return -1;
 }
 
-int ScreenPixelsPerInch() {
-    HDC dc = GetDC(nullptr);
-    int ppi = dc ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc)
-        ReleaseDC(nullptr, dc);
-    return ppi;
+void MLang::ApplyToForm(forms::TComponent* form) const {
+    ApplyToForm(form, forms::Screen->PixelsPerInch());
+}
+
+void MLang::ApplyToForm(forms::TComponent* form, int pixelsPerInch) const {
+    FormsForm components(form);
+    ApplyToForm(components, pixelsPerInch);
 }
 
 void MLang::ApplyToForm(LangForm& form) const {
-    ApplyToForm(form, ScreenPixelsPerInch());
+    ApplyToForm(form, forms::Screen->PixelsPerInch());
 }
 
 void MLang::ApplyToForm(LangForm& form, int pixelsPerInch) const {

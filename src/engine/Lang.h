@@ -25,6 +25,10 @@
 #include <string_view>
 #include <vector>
 
+namespace forms {
+class TComponent;
+}
+
 // One line of the style file: a named font.
 struct StyleRecord {
     char name[20];
@@ -54,6 +58,9 @@ struct LangFont {
 // What the text store needs of one component of a window: its name, the names
 // of its owner (the window) and of the owner's owner (empty when there is
 // none), its exact class name, and the setters for what the files provide.
+// The windows of the program are reached through the form library's
+// components (ApplyToForm of a forms::TComponent); the interface keeps the
+// lookup rules testable on their own.
 class LangComponent {
 public:
     virtual ~LangComponent() = default;
@@ -116,8 +123,12 @@ public:
     // Index of the caption record that belongs to the component, -1 when none.
     int FindCaption(const LangComponent* component) const;
 
-    // Applies texts and fonts to every component of the window, at the
-    // screen's pixels per inch (or at the one given).
+    // Applies texts and fonts to every component the window owns, at the
+    // screen's pixels per inch (or at the one given). The window itself is
+    // not one of its components: windows set their captions from program
+    // texts.
+    void ApplyToForm(forms::TComponent* form) const;
+    void ApplyToForm(forms::TComponent* form, int pixelsPerInch) const;
     void ApplyToForm(LangForm& form) const;
     void ApplyToForm(LangForm& form, int pixelsPerInch) const;
 
@@ -144,6 +155,3 @@ private:
 
 // The program's one text store; made by the main window at creation.
 extern MLang* g_Lang;
-
-// The screen's logical pixels per inch (vertical).
-int ScreenPixelsPerInch();

@@ -1,6 +1,7 @@
 // The language text store: parsing of the style and caption files, lookups,
 // applying to a window's components, and the shipped data files.
 #include "engine/Lang.h"
+#include "forms/Library.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -499,10 +500,102 @@ TEST(LangApply, WholeWindow) {
     EXPECT_EQ(d.fontChanges, 0);
 }
 
-TEST(LangApply, ScreenPixelsPerInchIsSane) {
-    int ppi = ScreenPixelsPerInch();
-    EXPECT_GE(ppi, 72);
-    EXPECT_LE(ppi, 480);
+// The same rules on the form library's own components: a window with one
+// component of each class the store knows and some it does not.
+TEST(LangForms, AppliesToTheLibrarysComponents) {
+    using namespace forms;
+    Application->Initialize();
+    auto* form = new TForm(Application);
+    form->Name = "frmTest";
+    form->SetCaption("Window");
+    std::vector<TControl*> controls;
+    auto control = [&](TControl* c, const char* name) {
+        c->Name = name;
+        if (!dynamic_cast<TTabSheet*>(c))
+            c->SetParent(form);
+        c->SetCaption("built-in");
+        c->Hint = "built-in hint";
+        c->Font()->SetName("Courier New");
+        c->Font()->SetSize(12);
+        c->Font()->SetStyle(fsItalic);
+        controls.push_back(c);
+        return c;
+    };
+    auto* mnu = new TMenuItem(form);
+    mnu->Name = "mnuFile";
+    mnu->SetCaption("built-in");
+    auto* pages = static_cast<TPageControl*>(control(new TPageControl(form), "pcPages"));
+    auto* sheet = static_cast<TTabSheet*>(control(new TTabSheet(form), "tsFirst"));
+    sheet->SetPageControl(pages);
+    control(new TToolButton(form), "tbTool");
+    control(new TBitBtn(form), "btnGlyph");
+    control(new TButton(form), "btnOk");
+    control(new TButton(form), "btnHelp");
+    control(new TLabel(form), "lblName");
+    control(new TRadioButton(form), "rbOne");
+    control(new TRadioGroup(form), "rgRotate");
+    control(new TGroupBox(form), "gbSize");
+    control(new TCheckBox(form), "cbAsp");
+    control(new TListBox(form), "lbFiles");
+    control(new TComboBox(form), "cbFmt");
+    control(new TEdit(form), "edName");
+    control(new TStringGrid(form), "SG1");
+    control(new TMemo(form), "memo");
+    control(new TPanel(form), "pnlBack");
+
+    std::string file = "frmTest\tfrmTest\tnot for the window itself\tSTD\r\n"
+                       "frmTest\tbtnHelp\tShows help\tHINT\r\n";
+    for (TControl* c : controls)
+        if (c->Name != "btnHelp")
+            file += "frmTest\t" + c->Name + "\tText " + c->Name + "\tSTD\r\n";
+    file += "frmTest\tmnuFile\tText mnuFile\tSTD\r\n";
+    auto lang = Captions(file);
+    lang->ParseStyles(kStyles);
+    lang->ApplyToForm(form, 120);
+
+    EXPECT_EQ(form->Caption(), "Window");
+    EXPECT_EQ(mnu->Caption(), "Text mnuFile");
+    const std::set<std::string> captioned = {"tsFirst", "tbTool",   "btnGlyph", "btnOk", "lblName",
+                                             "rbOne",   "rgRotate", "gbSize",   "cbAsp"};
+    const std::set<std::string> noFont = {"tbTool", "btnHelp", "memo", "pnlBack"};
+    for (TControl* c : controls) {
+        SCOPED_TRACE(c->Name);
+        if (c->Name == "btnHelp") {
+            EXPECT_EQ(c->Caption(), "built-in");
+            EXPECT_EQ(c->Hint, "Shows help");
+        } else {
+            EXPECT_EQ(c->Caption(), captioned.count(c->Name) ? "Text " + c->Name : "built-in");
+            EXPECT_EQ(c->Hint, "built-in hint");
+        }
+        bool font = !noFont.count(c->Name);
+        EXPECT_EQ(c->Font()->Name(), font ? "Arial" : "Courier New");
+        EXPECT_EQ(c->Font()->Size(), font ? 8 : 12); // 9 points less one above 108 dpi
+        EXPECT_EQ(c->Font()->Charset(), font ? ANSI_CHARSET : DEFAULT_CHARSET);
+        EXPECT_EQ(c->Font()->Style(), static_cast<TFontStyles>(fsItalic));
+    }
+
+    // Bold from a style that keeps the face; Japanese character set.
+    auto ja = Captions("frmTest\tlblName\t\t\t\t\t" + kJa +
+                           "\tBOLDONLY\r\n"
+                           "frmTest\tbtnOk\t\t\t\t\t" +
+                           kJa + "\tSTD\r\n",
+                       MLang::LangJapanese);
+    ja->ParseStyles(kStyles);
+    ja->ApplyToForm(form, 96);
+    TControl* label = static_cast<TControl*>(form->FindComponent("lblName"));
+    TControl* ok = static_cast<TControl*>(form->FindComponent("btnOk"));
+    EXPECT_EQ(label->Caption(), kJa);
+    EXPECT_EQ(label->Font()->Name(), "Arial");
+    EXPECT_EQ(label->Font()->Style(), static_cast<TFontStyles>(fsItalic | fsBold));
+    EXPECT_EQ(ok->Font()->Charset(), SHIFTJIS_CHARSET);
+    EXPECT_EQ(ok->Font()->Size(), 9);
+
+    // No caption file: nothing changes; no window: nothing happens.
+    MLang none;
+    none.ApplyToForm(form);
+    none.ApplyToForm(static_cast<TComponent*>(nullptr));
+    EXPECT_EQ(ok->Caption(), kJa);
+    form->Free();
 }
 
 // ---------------------------------------------------------------- shipped files
