@@ -103,6 +103,8 @@ public:
     // The language chosen for a Windows language ID.
     static int16_t LanguageFor(uint16_t langId);
     int16_t Language() const { return language_; }
+    // Chooses the language without asking the system (the caption file is
+    // read for the language current when it is loaded).
     void SetLanguageCode(int16_t language) { language_ = language; }
 
     // Reads the whole file into the buffer; false when it cannot be opened,
