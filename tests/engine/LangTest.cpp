@@ -211,9 +211,9 @@ TEST(LangParse, TablesKeepTheirLimitsAndIgnoreFurtherLines) {
     EXPECT_EQ(lang->FindStyle("S50"), 0);
 }
 
-// Bytes a damaged or hostile file may hold: every parse stays within the
-// buffer and the tables' limits (the buffers here are exact-size copies, so a
-// read past the end is caught by the heap checks of the runtime at worst).
+// Bytes a damaged or hostile file may hold (random lines, separators, NUL and
+// double-byte lead bytes): every parse ends, keeps the tables' limits and
+// stores only texts that fit their slots.
 TEST(LangParse, ArbitraryBytesNeverOverrun) {
     uint32_t seed = 12345;
     auto next = [&seed] {
