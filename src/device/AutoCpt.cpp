@@ -2,4 +2,6 @@
 
 TfrmAuto* frmAuto = nullptr;
 
-TfrmAuto::TfrmAuto(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmAuto"; }
+TfrmAuto::TfrmAuto(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmAuto";
+}

@@ -2,4 +2,6 @@
 
 TfrmAvCtl* frmAvCtl = nullptr;
 
-TfrmAvCtl::TfrmAvCtl(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmAvCtl"; }
+TfrmAvCtl::TfrmAvCtl(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmAvCtl";
+}

@@ -2,4 +2,6 @@
 
 TfrmVexilDev* frmVexilDev = nullptr;
 
-TfrmVexilDev::TfrmVexilDev(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmVexilDev"; }
+TfrmVexilDev::TfrmVexilDev(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmVexilDev";
+}

@@ -2,4 +2,6 @@
 
 TfrmAutoSave* frmAutoSave = nullptr;
 
-TfrmAutoSave::TfrmAutoSave(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmAutoSave"; }
+TfrmAutoSave::TfrmAutoSave(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmAutoSave";
+}

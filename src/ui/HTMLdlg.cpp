@@ -2,4 +2,6 @@
 
 TfrmHTML* frmHTML = nullptr;
 
-TfrmHTML::TfrmHTML(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmHTML"; }
+TfrmHTML::TfrmHTML(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmHTML";
+}

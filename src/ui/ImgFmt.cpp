@@ -2,4 +2,6 @@
 
 TfrmImgFmt* frmImgFmt = nullptr;
 
-TfrmImgFmt::TfrmImgFmt(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmImgFmt"; }
+TfrmImgFmt::TfrmImgFmt(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmImgFmt";
+}

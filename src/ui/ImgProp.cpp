@@ -2,4 +2,6 @@
 
 TfrmImgProp* frmImgProp = nullptr;
 
-TfrmImgProp::TfrmImgProp(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmImgProp"; }
+TfrmImgProp::TfrmImgProp(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmImgProp";
+}

@@ -2,4 +2,6 @@
 
 TfrmMltImg* frmMltImg = nullptr;
 
-TfrmMltImg::TfrmMltImg(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmMltImg"; }
+TfrmMltImg::TfrmMltImg(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmMltImg";
+}

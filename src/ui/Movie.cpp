@@ -2,4 +2,6 @@
 
 TfrmMovie* frmMovie = nullptr;
 
-TfrmMovie::TfrmMovie(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmMovie"; }
+TfrmMovie::TfrmMovie(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmMovie";
+}

@@ -2,4 +2,6 @@
 
 TfrmWait* frmWait = nullptr;
 
-TfrmWait::TfrmWait(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmWait"; }
+TfrmWait::TfrmWait(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmWait";
+}

@@ -2,4 +2,6 @@
 
 TfrmSSTime* frmSSTime = nullptr;
 
-TfrmSSTime::TfrmSSTime(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmSSTime"; }
+TfrmSSTime::TfrmSSTime(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmSSTime";
+}

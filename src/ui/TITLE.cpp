@@ -2,4 +2,6 @@
 
 TfrmTitle* frmTitle = nullptr;
 
-TfrmTitle::TfrmTitle(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmTitle"; }
+TfrmTitle::TfrmTitle(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmTitle";
+}

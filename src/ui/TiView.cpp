@@ -2,4 +2,6 @@
 
 TfrmTiView* frmTiView = nullptr;
 
-TfrmTiView::TfrmTiView(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmTiView"; }
+TfrmTiView::TfrmTiView(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmTiView";
+}

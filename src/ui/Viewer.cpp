@@ -2,4 +2,6 @@
 
 TfrmView* frmView = nullptr;
 
-TfrmView::TfrmView(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmView"; }
+TfrmView::TfrmView(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmView";
+}

@@ -2,4 +2,6 @@
 
 TfrmViewBtn* frmViewBtn = nullptr;
 
-TfrmViewBtn::TfrmViewBtn(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmViewBtn"; }
+TfrmViewBtn::TfrmViewBtn(forms::TComponent* AOwner) : forms::TForm(AOwner) {
+    Name = "frmViewBtn";
+}

@@ -4,6 +4,7 @@
 #include "device/AvCtl.h"
 #include "device/VexilDev.h"
 #include "engine/Image.h"
+#include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "engine/Position.h"
 #include "engine/Profile.h"
@@ -30,7 +31,21 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// A program text of the language text store.
+std::string ProgramText(const char* key) {
+    return g_Lang ? g_Lang->GetText(key) : std::string();
+}
+
+// A Yes/No question with the application title as caption; any answer other
+// than No counts as Yes.
+bool Ask(HWND owner, const std::string& text) {
+    return Seams().MessageBox(owner, text, Application->Title(), MB_YESNO | MB_ICONQUESTION) !=
+           IDNO;
+}
 
 } // namespace
 
@@ -105,7 +120,9 @@ int QuillonMain(const std::string& commandLine) {
     return 0;
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return QuillonMain(GetCommandLineA()); }
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    return QuillonMain(GetCommandLineA());
+}
 
 // ---------------------------------------------------------------------------
 
@@ -134,24 +151,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     sbTN->SetAlign(alLeft);
     sbTN->SetParent(this);
 
-    lblImp = new TLabel(this);
-    lblImp->Name = "lblImp";
-    lblImp->SetAutoSize(false);
-    lblImp->SetAlignment(taCenter);
-    lblImp->SetTransparent(true);
-    lblImp->SetCaption("Import");
-    lblImp->Tag = 0;
-    lblImp->SetBounds(4, 38, 68, 16);
-    lblImp->SetParent(pnlIco);
-    lblExp = new TLabel(this);
-    lblExp->Name = "lblExp";
-    lblExp->SetAutoSize(false);
-    lblExp->SetAlignment(taCenter);
-    lblExp->SetTransparent(true);
-    lblExp->SetCaption("Export");
-    lblExp->Tag = 1;
-    lblExp->SetBounds(77, 38, 70, 16);
-    lblExp->SetParent(pnlIco);
+    lblImp = NewTabLabel("lblImp", "Import", 0, 4, 68);
+    lblExp = NewTabLabel("lblExp", "Export", 1, 77, 70);
 
     MainMenu1 = new TMainMenu(this);
     MainMenu1->Name = "MainMenu1";
@@ -249,6 +250,20 @@ TfrmMain::~TfrmMain() {
         CloseHandle(InstanceMutex);
 }
 
+// A caption of a page tab: centred, transparent, on the tab picture.
+TLabel* TfrmMain::NewTabLabel(const char* name, const char* caption, int tag, int left, int width) {
+    auto* label = new TLabel(this);
+    label->Name = name;
+    label->SetAutoSize(false);
+    label->SetAlignment(taCenter);
+    label->SetTransparent(true);
+    label->SetCaption(caption);
+    label->Tag = tag;
+    label->SetBounds(left, 38, width, 16);
+    label->SetParent(pnlIco);
+    return label;
+}
+
 TMenuItem* TfrmMain::NewItem(TMenuItem* parent, const char* name, const char* caption,
                              TShortCut shortCut) {
     auto* item = new TMenuItem(this);
@@ -269,9 +284,11 @@ bool TfrmMain::IconAvailable(int page, int index) const {
 void TfrmMain::FormCreate(TObject*) {
     frmMain = this;
     g_Profile = new CProfile();
-    // The language text store, the image engine, the album list and the icon
-    // bars join here.
-    SetCaption("Image Quillon");
+    g_Lang = new MLang();
+    g_Lang->SetLanguage();
+    g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
+    g_Lang->LoadCaptions(g_Profile->ProgramDir() + "\\xqw40.cpt");
+    SetCaption(ProgramText("TI_MAIN"));
     Application->SetTitle(Caption());
 }
 
@@ -280,8 +297,10 @@ void TfrmMain::FormShow(TObject*) {
         SetWidth(600);
         SetHeight(450);
     }
-    ApplyModel(std::string());
-    Application->HelpFile = ProgramFolder + HelpFileName(ModelCode, false);
+    g_Lang->ApplyToForm(this);
+    ApplyModel(ProgramText("MODEL_ID"));
+    Application->HelpFile =
+        ProgramFolder + HelpFileName(ModelCode, g_Lang->Language() == MLang::LangJapanese);
     PageFlag = 1;
     SetPage(0);
     AlbumChanged = 0;
@@ -302,7 +321,9 @@ void TfrmMain::ApplyModel(const std::string& code) {
     DiagnosticFlag = rules.Diagnostic ? 1 : 0;
 }
 
-void TfrmMain::SetPage(int page) { PageFlag = static_cast<uint8_t>(page); }
+void TfrmMain::SetPage(int page) {
+    PageFlag = static_cast<uint8_t>(page);
+}
 
 void TfrmMain::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
@@ -321,18 +342,22 @@ void TfrmMain::LoadCommandLineFile() {
         SendMessageA(wait, WM_WAITCLOSE, 0, 0);
 }
 
-bool TfrmMain::LoadFile(const std::string&, int) { return false; }
+bool TfrmMain::LoadFile(const std::string&, int) {
+    return false;
+}
 
-int TfrmMain::AlbumCount() const { return 0; }
+int TfrmMain::AlbumCount() const {
+    return 0;
+}
 
-bool TfrmMain::SaveAlbum() { return false; }
+bool TfrmMain::SaveAlbum() {
+    return false;
+}
 
 bool TfrmMain::AskSaveAlbum() {
     if (AlbumChanged != 1 || AlbumCount() == 0)
         return true;
-    std::string text = "MSG_SAVE1\nMSG_SAVE2";
-    if (Seams().MessageBox(Handle(), text, Application->Title(),
-                           MB_YESNO | MB_ICONQUESTION) == IDNO)
+    if (!Ask(Handle(), ProgramText("MSG_SAVE1") + "\n" + ProgramText("MSG_SAVE2")))
         return true;
     return SaveAlbum();
 }
@@ -344,8 +369,7 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    CanClose = Seams().MessageBox(Handle(), "MSG_CLOSE", Application->Title(),
-                                  MB_YESNO | MB_ICONQUESTION) != IDNO;
+    CanClose = Ask(Handle(), ProgramText("MSG_CLOSE"));
 }
 
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
@@ -389,7 +413,9 @@ void TfrmMain::DeleteWorkFiles() {
     FindClose(h);
 }
 
-void TfrmMain::FormResize(TObject*) { sbTN->SetWidth(ClientWidth() - pnlIco->Width()); }
+void TfrmMain::FormResize(TObject*) {
+    sbTN->SetWidth(ClientWidth() - pnlIco->Width());
+}
 
 void TfrmMain::OnMouseWheel(int wParam) {
     TControlScrollBar* bar = nullptr;
@@ -413,7 +439,9 @@ void TfrmMain::OnMouseWheel(int wParam) {
     }
 }
 
-void TfrmMain::mnuExitClick(TObject*) { Close(); }
+void TfrmMain::mnuExitClick(TObject*) {
+    Close();
+}
 
 void TfrmMain::mnuViewClick(TObject*) {
     if (AlbumCount() == 0 || !frmView)

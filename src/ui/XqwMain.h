@@ -159,6 +159,7 @@ protected:
 private:
     forms::TMenuItem* NewItem(forms::TMenuItem* parent, const char* name, const char* caption,
                               forms::TShortCut shortCut = 0);
+    forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
     void DeleteWorkFiles();
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};

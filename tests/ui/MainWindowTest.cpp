@@ -3,6 +3,7 @@
 // sequence, and a second start of the real program.
 #include "TestSupport.h"
 
+#include "engine/Lang.h"
 #include "engine/Position.h"
 #include "engine/Profile.h"
 #include "ui/XqwMain.h"
@@ -10,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 using namespace forms;
@@ -26,6 +28,10 @@ bool MutexExists() {
         return false;
     CloseHandle(h);
     return true;
+}
+
+std::string Text(const char* key) {
+    return g_Lang->GetText(key);
 }
 
 bool FileExists(const std::string& path) {
@@ -130,8 +136,14 @@ struct PlaceCase {
 TEST_F(Position, RestoreClampOrCentre) {
     // A form of 300 x 200 unless the case sizes it.
     const PlaceCase cases[] = {
-        {"stored place", true, {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", 480}},
-         true, 50, 40, 640, 480},
+        {"stored place",
+         true,
+         {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", 480}},
+         true,
+         50,
+         40,
+         640,
+         480},
         {"above and left of the work area",
          true,
          {{"Top", 5}, {"Left", -20}, {"Width", 640}, {"Height", 480}},
@@ -148,17 +160,41 @@ TEST_F(Position, RestoreClampOrCentre) {
          690,
          640,
          480},
-        {"below the work area", true,
-         {{"Top", 701}, {"Left", 50}, {"Width", 640}, {"Height", 480}}, false, 256, 192, 512, 384},
-        {"right of the work area", true,
-         {{"Top", 40}, {"Left", 1001}, {"Width", 640}, {"Height", 480}}, false, 256, 192, 512, 384},
+        {"below the work area",
+         true,
+         {{"Top", 701}, {"Left", 50}, {"Width", 640}, {"Height", 480}},
+         false,
+         256,
+         192,
+         512,
+         384},
+        {"right of the work area",
+         true,
+         {{"Top", 40}, {"Left", 1001}, {"Width", 640}, {"Height", 480}},
+         false,
+         256,
+         192,
+         512,
+         384},
         {"no width", true, {{"Top", 40}, {"Left", 50}, {"Height", 480}}, false, 256, 192, 512, 384},
-        {"negative height", true, {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", -1}},
-         false, 256, 192, 512, 384},
+        {"negative height",
+         true,
+         {{"Top", 40}, {"Left", 50}, {"Width", 640}, {"Height", -1}},
+         false,
+         256,
+         192,
+         512,
+         384},
         {"nothing stored", true, {}, false, 256, 192, 512, 384},
         {"no left", true, {{"Top", 40}}, false, 256, 192, 512, 384},
         // A window without a sizeable border keeps its size and reads no size.
-        {"fixed border", false, {{"Top", 40}, {"Left", 50}, {"Width", 640}}, true, 50, 40, 300,
+        {"fixed border",
+         false,
+         {{"Top", 40}, {"Left", 50}, {"Width", 640}},
+         true,
+         50,
+         40,
+         300,
          200},
         {"fixed border, centred", false, {}, false, 362, 284, 300, 200},
     };
@@ -183,8 +219,8 @@ TEST_F(Position, SaveWritesTopLeftHeightWidthInThatOrder) {
     SaveFormPosition(form, profile);
     std::string text;
     ASSERT_TRUE(ReadFileBytes(profile.FilePath(), text));
-    size_t top = text.find("Top=22"), left = text.find("Left=11"),
-           height = text.find("Height=244"), width = text.find("Width=333");
+    size_t top = text.find("Top=22"), left = text.find("Left=11"), height = text.find("Height=244"),
+           width = text.find("Width=333");
     ASSERT_NE(top, std::string::npos) << text;
     ASSERT_NE(left, std::string::npos) << text;
     ASSERT_NE(height, std::string::npos) << text;
@@ -326,7 +362,27 @@ TEST_F(MainWindow, FirstShowingOpensOnTheExportPageUnchangedAtTheDefaultSize) {
     EXPECT_EQ(main->Width(), 600);
     EXPECT_EQ(main->Height(), 450);
     EXPECT_EQ(main->sbTN->Width(), main->ClientWidth() - main->pnlIco->Width());
-    EXPECT_EQ(Application->HelpFile.substr(Application->HelpFile.size() - 11), "qln10e3.hlp");
+    main->Hide();
+}
+
+// The shipped texts: captions, the title, the model code and the help file of
+// the user's language.
+TEST_F(MainWindow, TextsModelAndHelpFileOfTheUsersLanguage) {
+    const char* expected = std::getenv("QUILLON_EXPECT_LANGUAGE");
+    ASSERT_NE(expected, nullptr);
+    const bool japanese = std::atoi(expected) == MLang::LangJapanese;
+    EXPECT_EQ(g_Lang->Language(), japanese ? MLang::LangJapanese : MLang::LangEnglish);
+    EXPECT_EQ(main->Caption(), "Image Quillon");
+    EXPECT_EQ(Application->Title(), "Image Quillon");
+    main->Show();
+    EXPECT_EQ(main->ModelCode, Text("MODEL_ID"));
+    EXPECT_TRUE(main->mnuCapture->Visible());
+    EXPECT_TRUE(main->mnuTitleImage->Visible());
+    EXPECT_EQ(Application->HelpFile, ExeDir() + "\\" + (japanese ? "qln10j3.hlp" : "qln10e3.hlp"));
+    EXPECT_EQ(main->mnuFile->Caption(),
+              japanese ? "\x83\x74\x83\x40\x83\x43\x83\x8B(&F)" : "&File");
+    EXPECT_EQ(main->lblImp->Caption(),
+              japanese ? "\x83\x43\x83\x93\x83\x7C\x81\x5B\x83\x67" : "Import");
     main->Hide();
 }
 
@@ -405,16 +461,18 @@ struct CloseCase {
 };
 
 TEST_F(MainWindow, CloseQuestions) {
-    const std::string save = "MSG_SAVE1\nMSG_SAVE2";
+    const std::string save = Text("MSG_SAVE1") + "\n" + Text("MSG_SAVE2");
+    const std::string close = Text("MSG_CLOSE");
+    ASSERT_FALSE(close.empty());
     const CloseCase cases[] = {
-        {"unchanged album", 0, 5, true, {IDYES}, {"MSG_CLOSE"}, 0, true},
-        {"changed but empty album", 1, 0, true, {IDYES}, {"MSG_CLOSE"}, 0, true},
-        {"saved, then quit", 1, 5, true, {IDYES, IDYES}, {save, "MSG_CLOSE"}, 1, true},
-        {"not saved, then quit", 1, 5, true, {IDNO, IDYES}, {save, "MSG_CLOSE"}, 0, true},
-        {"saved, then stay", 1, 5, true, {IDYES, IDNO}, {save, "MSG_CLOSE"}, 1, false},
-        {"no to quit", 0, 5, true, {IDNO}, {"MSG_CLOSE"}, 0, false},
+        {"unchanged album", 0, 5, true, {IDYES}, {close}, 0, true},
+        {"changed but empty album", 1, 0, true, {IDYES}, {close}, 0, true},
+        {"saved, then quit", 1, 5, true, {IDYES, IDYES}, {save, close}, 1, true},
+        {"not saved, then quit", 1, 5, true, {IDNO, IDYES}, {save, close}, 0, true},
+        {"saved, then stay", 1, 5, true, {IDYES, IDNO}, {save, close}, 1, false},
+        {"no to quit", 0, 5, true, {IDNO}, {close}, 0, false},
         // Any answer other than No counts as Yes.
-        {"cancel counts as yes", 0, 5, true, {IDCANCEL}, {"MSG_CLOSE"}, 0, true},
+        {"cancel counts as yes", 0, 5, true, {IDCANCEL}, {close}, 0, true},
         // A save that was cancelled or failed keeps the album: no close.
         {"save failed", 1, 5, false, {IDYES}, {save}, 1, false},
     };
@@ -499,8 +557,8 @@ TEST(SecondInstance, EndsAtOnceWithCodeZero) {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &si, &pi))
+    ASSERT_TRUE(
+        CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         << exe;
     // A program that went on to show its window would never end by itself.
     DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
