@@ -2,6 +2,4 @@
 
 TfrmWait* frmWait = nullptr;
 
-TfrmWait::TfrmWait(forms::TComponent* AOwner) : forms::TForm(AOwner) {
-    Name = "frmWait";
-}
+TfrmWait::TfrmWait(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmWait"; }
