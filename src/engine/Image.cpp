@@ -243,6 +243,42 @@ bool CImageOpe::AddPicture(const std::string& path) {
     return ok && Finish();
 }
 
+// Copies a capture file unchanged to the album file and takes its time.
+bool CImageOpe::CopyCapture(const std::string& path) {
+    SetNormal(AlbumFile);
+    if (!CopyFileA(path.c_str(), AlbumFile.c_str(), FALSE)) {
+        LastError = ieUnreadable;
+        return false;
+    }
+    WaitForFile(AlbumFile);
+    SetNormal(AlbumFile);
+    GetFileWriteTime(path, SourceTime);
+    return true;
+}
+
+// A capture of one field (under 300 lines) is stretched to the 4:3 height of
+// its width and saved over its bitmap; the image becomes the taller one.
+bool CImageOpe::RestoreFullHeight(HGLOBAL& image, const std::string& bitmap) {
+    ImgInfoRecord info{};
+    HGLOBAL tall = nullptr;
+    bool ok = ImageInfo(image, info);
+    if (ok) {
+        const int w = static_cast<int>(info.width);
+        ok = Resize(image, tall, w, w * 3 / 4) &&
+             ImgSaveBmp(bitmap.c_str(), tall, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
+    }
+    if (tall) {
+        ImgFree(image);
+        image = tall;
+    }
+    if (!ok) {
+        LastError = ieBitmapSave;
+        return false;
+    }
+    WaitForFile(bitmap);
+    return true;
+}
+
 // Names of a capture add: album file, temporary bitmap and thumbnail.
 bool CImageOpe::CaptureNames(const std::string& path, std::string& tempBitmap) {
     Extension = "." + FileName(path).GetExt();
@@ -271,13 +307,8 @@ bool CImageOpe::AddDvStill(const std::string& path) {
     uint32_t size = 0;
     FileName(path).GetSize(size);
     FileSize = size;
-    SetNormal(AlbumFile);
-    if (!CopyFileA(path.c_str(), AlbumFile.c_str(), FALSE)) {
-        LastError = ieUnreadable;
+    if (!CopyCapture(path))
         return false;
-    }
-    WaitForFile(AlbumFile);
-    GetFileWriteTime(path, SourceTime);
     if (!dv_.ConvertToBmp(AlbumFile, tempBitmap, 0)) {
         LastError = ieUnreadable; // the converter keeps the reason (DvFile().LastError())
         return false;
@@ -320,14 +351,8 @@ bool CImageOpe::AddYuv(const std::string& path) {
     std::string tempBitmap;
     if (!CaptureNames(path, tempBitmap))
         return false;
-    SetNormal(AlbumFile);
-    if (!CopyFileA(path.c_str(), AlbumFile.c_str(), FALSE)) {
-        LastError = ieUnreadable;
+    if (!CopyCapture(path))
         return false;
-    }
-    WaitForFile(AlbumFile);
-    SetNormal(AlbumFile);
-    GetFileWriteTime(path, SourceTime);
     if (!yuv_.ConvertToBmp(AlbumFile, tempBitmap)) {
         LastError = ieUnreadable; // the converter keeps the reason (YuvFile().LastError())
         return false;
@@ -343,21 +368,8 @@ bool CImageOpe::AddYuv(const std::string& path) {
         if (info.height >= 300) {
             Height = static_cast<int>(info.height);
         } else {
-            // A half-height capture (one field) gets its 4:3 height back.
-            HGLOBAL tall = nullptr;
-            const int w = static_cast<int>(info.width);
-            if (!Resize(image, tall, w, w * 3 / 4) ||
-                !ImgSaveBmp(tempBitmap.c_str(), tall, 0, 0, kEmpty, kEmpty, kEmpty)) {
-                LastError = ieBitmapSave;
-                ok = false;
-            }
-            if (tall) {
-                ImgFree(image);
-                image = tall;
-            }
-            Height = w * 3 / 4;
-            if (ok)
-                WaitForFile(tempBitmap);
+            ok = RestoreFullHeight(image, tempBitmap);
+            Height = static_cast<int>(info.width) * 3 / 4;
         }
         if (ok) {
             Width = static_cast<int>(info.width);
@@ -632,19 +644,7 @@ bool CImageOpe::ConvertToBmp(const std::string& source, const std::string& desti
             LastError = ieUnreadable;
             return false;
         }
-        bool ok = true;
-        if (info.height < 300) {
-            HGLOBAL tall = nullptr;
-            const int w = static_cast<int>(info.width);
-            ok = Resize(image, tall, w, w * 3 / 4) &&
-                 ImgSaveBmp(destination.c_str(), tall, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
-            if (tall)
-                ImgFree(tall);
-            if (ok)
-                WaitForFile(destination);
-            else
-                LastError = ieBitmapSave;
-        }
+        const bool ok = info.height >= 300 || RestoreFullHeight(image, destination);
         ImgFree(image);
         return ok;
     }

@@ -148,6 +148,8 @@ private:
     bool AlbumFull();
     bool Finish();
     bool CaptureNames(const std::string& path, std::string& tempBitmap);
+    bool CopyCapture(const std::string& path);
+    bool RestoreFullHeight(HGLOBAL& image, const std::string& bitmap);
     HGLOBAL LoadSource(const std::string& source, int correction);
     static bool Resample(HGLOBAL image, HGLOBAL& out, int width, int height, int cutWidth,
                          int cutHeight);
