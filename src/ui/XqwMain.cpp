@@ -27,6 +27,7 @@
 using namespace forms;
 
 std::string g_CommandLineFile;
+CImageOpe* g_ImageOpe = nullptr;
 TfrmMain* frmMain = nullptr;
 
 namespace {
@@ -246,6 +247,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
 TfrmMain::~TfrmMain() {
     if (frmMain == this)
         frmMain = nullptr;
+    if (g_MainWindowLink.handle && g_MainWindowLink.handle == handle_)
+        g_MainWindowLink = MainWindowLink();
     if (InstanceMutex)
         CloseHandle(InstanceMutex);
 }
@@ -285,6 +288,9 @@ void TfrmMain::FormCreate(TObject*) {
     frmMain = this;
     g_Profile = new CProfile();
     g_Lang = new MLang();
+    g_ImageOpe = new CImageOpe(Handle());
+    g_MainWindowLink.handle = Handle();
+    g_MainWindowLink.SetAlbumChanged = [this] { AlbumChanged = 1; };
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
     g_Lang->LoadCaptions(g_Profile->ProgramDir() + "\\xqw40.cpt");
@@ -342,8 +348,8 @@ void TfrmMain::LoadCommandLineFile() {
         SendMessageA(wait, WM_WAITCLOSE, 0, 0);
 }
 
-bool TfrmMain::LoadFile(const std::string&, int) {
-    return false;
+bool TfrmMain::LoadFile(const std::string& path, int index) {
+    return g_ImageOpe->AddImage(path, index);
 }
 
 int TfrmMain::AlbumCount() const {
@@ -382,7 +388,8 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
         DeleteFileA(CaptureWorkFile.c_str());
     SetEnabled(false);
     SaveFormPosition(this);
-    DeleteWorkFiles();
+    // The album's numbered pictures and thumbnails and the other work files.
+    g_ImageOpe->DeleteMatchingFiles(ProgramFolder + "yxv*.*");
     if (GetClipboardOwner() == Handle() && OpenClipboard(Handle())) {
         EmptyClipboard();
         CloseClipboard();
@@ -393,24 +400,6 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
     }
     Application->ProcessMessages();
     Screen->SetCursor(crDefault);
-}
-
-// Every plain file of the program folder whose name begins with "yxv": the
-// album's numbered pictures and thumbnails and the other work files.
-void TfrmMain::DeleteWorkFiles() {
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((ProgramFolder + "yxv*.*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    do {
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        // The pattern also matches short names; only long names count.
-        if (AnsiLowerCase(std::string(fd.cFileName).substr(0, 3)) != "yxv")
-            continue;
-        DeleteFileA((ProgramFolder + fd.cFileName).c_str());
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
 }
 
 void TfrmMain::FormResize(TObject*) {

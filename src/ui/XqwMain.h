@@ -16,6 +16,12 @@
 // empty when there is none.
 extern std::string g_CommandLineFile;
 
+class CImageOpe;
+
+// The program's image engine; made by the main window at creation, with the
+// main window as its notify window.
+extern CImageOpe* g_ImageOpe;
+
 // The name of the mutex that keeps the program to one instance.
 inline constexpr char InstanceMutexName[] = "PEULlajjZzmcoRui1";
 
@@ -145,8 +151,9 @@ public:
     // when the album was written), as the main window sees them.
     virtual int AlbumCount() const;
     virtual bool SaveAlbum();
-    // Adds one file to the album at an index through the image engine.
-    virtual bool LoadFile(const std::string& path, int index);
+    // Adds one file to the album at an index through the image engine; a file
+    // that cannot be added is skipped without a message.
+    bool LoadFile(const std::string& path, int index);
 
     // The main window's messages.
     void OnImageAdded(forms::TMessage& m);
@@ -160,7 +167,6 @@ private:
     forms::TMenuItem* NewItem(forms::TMenuItem* parent, const char* name, const char* caption,
                               forms::TShortCut shortCut = 0);
     forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
-    void DeleteWorkFiles();
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};
 };

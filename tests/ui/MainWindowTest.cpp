@@ -3,6 +3,7 @@
 // sequence, and a second start of the real program.
 #include "TestSupport.h"
 
+#include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Position.h"
 #include "engine/Profile.h"
@@ -397,6 +398,56 @@ TEST_F(MainWindow, StoredPositionIsRestoredAtTheFirstShowing) {
     EXPECT_EQ(main->Width(), 500);
     EXPECT_EQ(main->Height(), 400);
     main->Hide();
+}
+
+// A 4 x 2 picture, 24 bits, bottom-up rows.
+std::string SmallBmp() {
+    const int w = 4, h = 2, row = 12, size = 54 + row * h;
+    std::string b(size, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, row * h);
+    for (int i = 54; i < size; ++i)
+        b[i] = static_cast<char>(i * 7);
+    return b;
+}
+
+TEST_F(MainWindow, TheCommandLineFileOpensOnceWhenTheTimerFires) {
+    const std::string picture = ExeDir() + "\\command line.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SmallBmp()));
+    g_CommandLineFile = picture;
+    main->Show();
+    EXPECT_TRUE(main->Timer1->Enabled());
+    main->Timer1Timer(main->Timer1);
+    EXPECT_FALSE(main->Timer1->Enabled());
+    EXPECT_EQ(main->AlbumChanged, 1) << "engine error " << g_ImageOpe->LastError;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((ExeDir() + "\\yxv*.bmp").c_str(), &fd);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
+
+    // A file that cannot be added is passed over without a word.
+    main->AlbumChanged = 0;
+    g_CommandLineFile = ExeDir() + "\\missing.bmp";
+    main->Timer1Timer(main->Timer1);
+    EXPECT_EQ(main->AlbumChanged, 0);
+    EXPECT_TRUE(asked.empty());
+
+    g_CommandLineFile.clear();
+    RunClose();
+    DeleteFileA(picture.c_str());
 }
 
 TEST_F(MainWindow, KeywordHelpAsksTheHelpFileForItsIndex) {
