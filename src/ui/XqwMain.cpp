@@ -135,8 +135,26 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     VertScrollBar()->SetVisible(false);
     OldCreateOrder = false;
 
+    imgTabLeft = NewImage("imgTabLeft", "IMGTABLEFT", this, false);
+    imgTabLeft->SetAutoSize(true);
+    imgTabRight = NewImage("imgTabRight", "IMGTABRIGHT", this, false);
+    imgTabRight->SetAutoSize(true);
+    imgSampte = NewImage("imgSampte", "IMGSAMPTE", this, false);
+    imgSampte->SetBounds(0, 0, 100, 75);
+    imgSampte->SetStretch(true);
+    imgBack = NewImage("imgBack", "IMGBACK", this, false);
+    imgBack->SetBounds(0, 0, 105, 80);
+    imgBack->SetStretch(true);
+
     sbTN = new TScrollBox(this);
     sbTN->Name = "sbTN";
+    shRect = new TShape(this);
+    shRect->Name = "shRect";
+    shRect->SetVisible(false);
+    shRect->Pen()->SetColor(clSilver);
+    shRect->Pen()->SetStyle(psDot);
+    shRect->Pen()->SetWidth(2);
+    shRect->Brush()->SetStyle(bsClear);
     pnlIco = new TPanel(this);
     pnlIco->Name = "pnlIco";
     pnlIco->SetBevelOuter(bvNone);
@@ -151,6 +169,16 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     sbTN->SetBounds(150, 0, ClientWidth() - 150, ClientHeight());
     sbTN->SetAlign(alLeft);
     sbTN->SetParent(this);
+    shRect->SetParent(sbTN);
+
+    imgTab = NewImage("imgTab", "IMGTAB", pnlIco, true);
+    imgTab->SetAutoSize(true);
+    imgPageU = NewImage("imgPageU", "IMGPAGEU", pnlIco, true);
+    imgPageU->SetBounds(0, pnlIco->ClientHeight() - 11, 150, 11);
+    imgPageU->SetAlign(alBottom);
+    imgPageR = NewImage("imgPageR", "IMGPAGER", pnlIco, true);
+    imgPageR->SetStretch(true);
+    imgPageR->SetBounds(139, 240, 11, 0);
 
     lblImp = NewTabLabel("lblImp", "Import", 0, 4, 68);
     lblExp = NewTabLabel("lblExp", "Export", 1, 77, 70);
@@ -195,6 +223,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     dlgOpen->Options = ofHideReadOnly | ofAllowMultiSelect | ofEnableSizing;
     dlgSave = new TSaveDialog(this);
     dlgSave->Name = "dlgSave";
+    ilPage = NewImageList("ilPage", 150, 240, "ILPAGE");
+    ilImp = NewImageList("ilImp", 32, 32, "ILIMP");
+    ilExp = NewImageList("ilExp", 32, 32, "ILEXP");
 
     pmMain = new TPopupMenu(this);
     pmMain->Name = "pmMain";
@@ -251,6 +282,35 @@ TfrmMain::~TfrmMain() {
         g_MainWindowLink = MainWindowLink();
     if (InstanceMutex)
         CloseHandle(InstanceMutex);
+}
+
+// A picture control with its picture from the program's resources.
+TImage* TfrmMain::NewImage(const char* name, const char* resource, TWinControl* parent,
+                           bool visible) {
+    auto* image = new TImage(this);
+    image->Name = name;
+    image->SetVisible(visible);
+    TBitmap bmp;
+    try {
+        bmp.LoadFromResourceName(GetModuleHandleA(nullptr), resource);
+        image->Picture()->Assign(&bmp);
+    } catch (const Exception&) {
+        // A program built without its pictures still runs, with empty ones.
+    }
+    image->SetParent(parent);
+    return image;
+}
+
+// An image list filled from a strip of pictures in the program's resources.
+TImageList* TfrmMain::NewImageList(const char* name, int width, int height, const char* resource) {
+    auto* list = new TImageList(this);
+    list->Name = name;
+    list->SetSize(width, height);
+    try {
+        list->AddResource(GetModuleHandleA(nullptr), resource);
+    } catch (const Exception&) {
+    }
+    return list;
 }
 
 // A caption of a page tab: centred, transparent, on the tab picture.
@@ -328,6 +388,14 @@ void TfrmMain::ApplyModel(const std::string& code) {
 }
 
 void TfrmMain::SetPage(int page) {
+    if ((page == 1 && PageFlag != 1) || (page == 0 && PageFlag != 0)) {
+        const int picture = page == 1 ? 0 : 1;
+        if (picture < ilPage->Count()) {
+            TBitmap bmp;
+            ilPage->GetBitmap(picture, &bmp);
+            imgTab->Picture()->Assign(&bmp);
+        }
+    }
     PageFlag = static_cast<uint8_t>(page);
 }
 
@@ -404,6 +472,11 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
 
 void TfrmMain::FormResize(TObject*) {
     sbTN->SetWidth(ClientWidth() - pnlIco->Width());
+    // When the album list holds items, its cells are re-placed for a new
+    // column count here.
+    imgPageU->SetVisible(imgTab->Height() < ClientHeight());
+    const int rest = ClientHeight() - imgTab->Height() - imgPageU->Height();
+    imgPageR->SetHeight(rest > 0 ? rest : 0);
 }
 
 void TfrmMain::OnMouseWheel(int wParam) {

@@ -52,8 +52,16 @@ public:
     ~TfrmMain() override;
 
     // Components, in the form's order.
+    forms::TImage* imgTabLeft;
+    forms::TImage* imgTabRight;
+    forms::TImage* imgSampte;
+    forms::TImage* imgBack;
     forms::TScrollBox* sbTN;
+    forms::TShape* shRect;
     forms::TPanel* pnlIco;
+    forms::TImage* imgTab;
+    forms::TImage* imgPageU;
+    forms::TImage* imgPageR;
     forms::TLabel* lblImp;
     forms::TLabel* lblExp;
     forms::TMainMenu* MainMenu1;
@@ -90,6 +98,9 @@ public:
     forms::TMenuItem* mnuAbout;
     forms::TOpenDialog* dlgOpen;
     forms::TSaveDialog* dlgSave;
+    forms::TImageList* ilPage;
+    forms::TImageList* ilImp;
+    forms::TImageList* ilExp;
     forms::TPopupMenu* pmMain;
     forms::TMenuItem* pmCut;
     forms::TMenuItem* pmCopy;
@@ -166,6 +177,9 @@ protected:
 private:
     forms::TMenuItem* NewItem(forms::TMenuItem* parent, const char* name, const char* caption,
                               forms::TShortCut shortCut = 0);
+    forms::TImage* NewImage(const char* name, const char* resource, forms::TWinControl* parent,
+                            bool visible);
+    forms::TImageList* NewImageList(const char* name, int width, int height, const char* resource);
     forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};

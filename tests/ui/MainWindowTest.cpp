@@ -387,6 +387,58 @@ TEST_F(MainWindow, TextsModelAndHelpFileOfTheUsersLanguage) {
     main->Hide();
 }
 
+TEST_F(MainWindow, PicturesOfThePanelAndTheExportPageAtTheFirstShowing) {
+    EXPECT_EQ(main->ilPage->Count(), 2);
+    EXPECT_EQ(main->ilImp->Count(), 3);
+    EXPECT_EQ(main->ilExp->Count(), 8);
+    EXPECT_EQ(main->ilImp->Width(), 32);
+    EXPECT_EQ(main->imgTab->Width(), 150);
+    EXPECT_EQ(main->imgTab->Height(), 240);
+    EXPECT_EQ(main->imgBack->Picture()->Width(), 105);
+    EXPECT_FALSE(main->imgBack->Visible());
+    EXPECT_FALSE(main->shRect->Visible());
+    EXPECT_EQ(main->shRect->Parent(), main->sbTN);
+    EXPECT_EQ(main->pnlIco->Left(), 0);
+    EXPECT_EQ(main->sbTN->Left(), 150);
+
+    // The tab picture is the page's picture of ilPage, row by row.
+    auto samePixels = [](TBitmap* a, TBitmap* b) {
+        if (a->Width() != b->Width() || a->Height() != b->Height())
+            return false;
+        for (int y = 0; y < a->Height(); ++y)
+            for (int x = 0; x < a->Width(); ++x)
+                if (GetPixel(a->Canvas()->Handle(), x, y) != GetPixel(b->Canvas()->Handle(), x, y))
+                    return false;
+        return true;
+    };
+    TBitmap page0, page1;
+    main->ilPage->GetBitmap(0, &page0);
+    main->ilPage->GetBitmap(1, &page1);
+    EXPECT_TRUE(samePixels(main->imgTab->Picture()->Bitmap(), &page0));
+    main->Show();
+    EXPECT_TRUE(samePixels(main->imgTab->Picture()->Bitmap(), &page1));
+    main->SetPage(1);
+    EXPECT_TRUE(samePixels(main->imgTab->Picture()->Bitmap(), &page0));
+    EXPECT_EQ(main->PageFlag, 1);
+
+    // The edges below the tab picture follow the window's height.
+    struct Size {
+        int height;
+        bool bottomShown;
+        int rightHeight;
+    };
+    for (Size c : {Size{500, true, 500 - 240 - 11}, Size{245, true, 0}, Size{240, false, 0}}) {
+        SCOPED_TRACE(c.height);
+        main->SetClientSize(600, c.height);
+        EXPECT_EQ(main->imgPageU->Visible(), c.bottomShown);
+        EXPECT_EQ(main->imgPageR->Height(), c.rightHeight);
+        EXPECT_EQ(main->imgPageR->Top(), 240);
+        if (c.bottomShown)
+            EXPECT_EQ(main->imgPageU->Top(), c.height - 11);
+    }
+    main->Hide();
+}
+
 TEST_F(MainWindow, StoredPositionIsRestoredAtTheFirstShowing) {
     g_Profile->WriteInt("frmMain", "Top", 20);
     g_Profile->WriteInt("frmMain", "Left", 30);
