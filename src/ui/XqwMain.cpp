@@ -92,28 +92,32 @@ std::string HelpFileName(const std::string& modelCode, bool japanese) {
     return std::string("qln10") + (japanese ? "j" : "e") + digit + ".hlp";
 }
 
+void CreateProgramWindows() {
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmView);
+    Application->CreateForm(frmViewBtn);
+    Application->CreateForm(frmTitle);
+    Application->CreateForm(frmAuto);
+    Application->CreateForm(frmWait);
+    Application->CreateForm(frmAvCtl);
+    Application->CreateForm(frmVexilDev);
+    Application->CreateForm(frmImgFmt);
+    Application->CreateForm(frmMovie);
+    Application->CreateForm(frmHTML);
+    Application->CreateForm(frmTiView);
+    Application->CreateForm(frmAutoSave);
+    Application->CreateForm(frmSSTime);
+    Application->CreateForm(frmImgProp);
+    Application->CreateForm(frmMltImg);
+}
+
 int QuillonMain(const std::string& commandLine) {
     std::string tail = CommandLineTail(commandLine);
     if (!tail.empty())
         g_CommandLineFile = CommandLineFilePath(tail);
     try {
         Application->Initialize();
-        Application->CreateForm(frmMain);
-        Application->CreateForm(frmView);
-        Application->CreateForm(frmViewBtn);
-        Application->CreateForm(frmTitle);
-        Application->CreateForm(frmAuto);
-        Application->CreateForm(frmWait);
-        Application->CreateForm(frmAvCtl);
-        Application->CreateForm(frmVexilDev);
-        Application->CreateForm(frmImgFmt);
-        Application->CreateForm(frmMovie);
-        Application->CreateForm(frmHTML);
-        Application->CreateForm(frmTiView);
-        Application->CreateForm(frmAutoSave);
-        Application->CreateForm(frmSSTime);
-        Application->CreateForm(frmImgProp);
-        Application->CreateForm(frmMltImg);
+        CreateProgramWindows();
         Application->Run();
     } catch (...) {
         Application->HandleException(std::current_exception());

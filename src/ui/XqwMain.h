@@ -33,6 +33,9 @@ std::string CommandLineTail(const std::string& commandLine);
 // usual form a shell hands over; quotes are never part of a Windows path).
 std::string CommandLineFilePath(const std::string& tail);
 
+// Creates the program's sixteen windows in their fixed order; the first, the
+// main window, makes the program-wide objects the others may use.
+void CreateProgramWindows();
 // The program: the windows, the message loop; returns the exit code (0).
 int QuillonMain(const std::string& commandLine);
 

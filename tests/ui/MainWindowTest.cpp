@@ -7,12 +7,28 @@
 #include "engine/Lang.h"
 #include "engine/Position.h"
 #include "engine/Profile.h"
+#include "device/AutoCpt.h"
+#include "device/AvCtl.h"
+#include "device/VexilDev.h"
+#include "ui/AutoSave.h"
+#include "ui/HTMLdlg.h"
+#include "ui/ImgFmt.h"
+#include "ui/ImgProp.h"
+#include "ui/MltImg.h"
+#include "ui/Movie.h"
+#include "ui/PBar.h"
+#include "ui/SSTime.h"
+#include "ui/TITLE.h"
+#include "ui/TiView.h"
+#include "ui/Viewer.h"
+#include "ui/VwBtn.h"
 #include "ui/XqwMain.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace forms;
@@ -609,8 +625,24 @@ TEST_F(MainWindow, CloseRemovesTheWorkFilesSavesThePlaceAndReleasesTheMutex) {
     main->CaptureWorkFile = dir + "temp.dvf";
     main->Show();
     main->SetBounds(40, 50, 620, 470);
+    // The transport window showing, and a file list of the program's own on
+    // the clipboard.
+    Application->CreateForm(frmAvCtl);
+    frmAvCtl->Show();
+    ASSERT_TRUE(OpenClipboard(main->Handle()));
+    EmptyClipboard();
+    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 4);
+    memcpy(GlobalLock(text), "abc", 4);
+    GlobalUnlock(text);
+    SetClipboardData(CF_TEXT, text);
+    CloseClipboard();
+    ASSERT_EQ(GetClipboardOwner(), main->Handle());
 
     EXPECT_TRUE(RunClose());
+    EXPECT_FALSE(frmAvCtl->Visible());
+    FreeAndNil(frmAvCtl);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_FALSE(main->Enabled());
     for (auto* f : work)
         EXPECT_FALSE(FileExists(dir + f)) << f;
     for (auto* f : kept)
@@ -642,6 +674,54 @@ TEST_F(MainWindow, AFailedSaveAtCloseKeepsTheAlbumFiles) {
     EXPECT_TRUE(FileExists(file));
     EXPECT_TRUE(MutexExists());
     DeleteFileA(file.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// The program's windows
+
+TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
+    ASSERT_FALSE(MutexExists());
+    Application->Initialize();
+    const int before = Screen->FormCount();
+    CreateProgramWindows();
+    TForm* const expected[] = {frmMain,     frmView,     frmViewBtn, frmTitle, frmAuto, frmWait,
+                               frmAvCtl,    frmVexilDev, frmImgFmt,  frmMovie, frmHTML, frmTiView,
+                               frmAutoSave, frmSSTime,   frmImgProp, frmMltImg};
+    const char* names[] = {"frmMain",     "frmView",   "frmViewBtn", "frmTitle",
+                           "frmAuto",     "frmWait",   "frmAvCtl",   "frmVexilDev",
+                           "frmImgFmt",   "frmMovie",  "frmHTML",    "frmTiView",
+                           "frmAutoSave", "frmSSTime", "frmImgProp", "frmMltImg"};
+    ASSERT_EQ(Screen->FormCount(), before + 16);
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(names[i]);
+        ASSERT_NE(expected[i], nullptr);
+        EXPECT_EQ(Screen->Forms(before + i), expected[i]);
+        EXPECT_EQ(expected[i]->Name, names[i]);
+        EXPECT_FALSE(expected[i]->Visible());
+    }
+    EXPECT_EQ(Application->MainForm(), frmMain);
+    EXPECT_NE(g_Profile, nullptr);
+    EXPECT_NE(g_Lang, nullptr);
+    EXPECT_NE(g_ImageOpe, nullptr);
+    EXPECT_EQ(g_ImageOpe->NotifyWindow(), frmMain->Handle());
+
+    FreeAndNil(frmMltImg);
+    FreeAndNil(frmImgProp);
+    FreeAndNil(frmSSTime);
+    FreeAndNil(frmAutoSave);
+    FreeAndNil(frmTiView);
+    FreeAndNil(frmHTML);
+    FreeAndNil(frmMovie);
+    FreeAndNil(frmImgFmt);
+    FreeAndNil(frmVexilDev);
+    FreeAndNil(frmAvCtl);
+    FreeAndNil(frmWait);
+    FreeAndNil(frmAuto);
+    FreeAndNil(frmTitle);
+    FreeAndNil(frmViewBtn);
+    FreeAndNil(frmView);
+    FreeAndNil(frmMain);
+    EXPECT_FALSE(MutexExists());
 }
 
 // ---------------------------------------------------------------------------
