@@ -727,33 +727,142 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
 // ---------------------------------------------------------------------------
 // A second start of the real program
 
-TEST(SecondInstance, EndsAtOnceWithCodeZero) {
-    HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexName);
-    ASSERT_NE(mutex, nullptr);
-    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
-
+std::string ProgramPath() {
     std::string exe = "Z:" + std::string(QUILLON_EXE);
     for (char& ch : exe)
         if (ch == '/')
             ch = '\\';
-    std::string cmd = "\"" + exe + "\" C:\\nothing.qka";
+    return exe;
+}
+
+// Starts the program with a command line; false when it cannot start.
+bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& pi) {
+    std::string cmd = "\"" + exe + "\" " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(
-        CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        << exe;
-    // A program that went on to show its window would never end by itself.
-    DWORD waited = WaitForSingleObject(pi.hProcess, 60000);
-    if (waited != WAIT_OBJECT_0)
-        TerminateProcess(pi.hProcess, 99);
-    EXPECT_EQ(waited, WAIT_OBJECT_0);
+    pi = {};
+    return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi);
+}
+
+// The process's exit code once it has ended by itself (bounded: a program
+// that stays up fails the test instead of hanging it).
+DWORD AwaitExit(PROCESS_INFORMATION& pi) {
     DWORD code = 1;
-    GetExitCodeProcess(pi.hProcess, &code);
-    EXPECT_EQ(code, 0u);
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, INFINITE);
+        code = 99;
+    } else {
+        GetExitCodeProcess(pi.hProcess, &code);
+    }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    return code;
+}
+
+// Polls a condition every 50 ms, at most 20 s.
+template <class F> bool Eventually(F cond) {
+    for (int i = 0; i < 400 && !cond(); ++i)
+        Sleep(50);
+    return cond();
+}
+
+struct WindowSearch {
+    DWORD pid;
+    const char* cls;
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK MatchWindow(HWND h, LPARAM l) {
+    auto* s = reinterpret_cast<WindowSearch*>(l);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(h, &owner);
+    char cls[64] = {}, text[256] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    if (owner == s->pid && IsWindowVisible(h) && std::string(text) == s->caption &&
+        (!*s->cls || std::string(cls) == s->cls)) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible top-level window of the process with that class ("" any) and
+// caption.
+HWND FindProcessWindow(DWORD pid, const char* className, const char* caption) {
+    WindowSearch s{pid, className, caption, nullptr};
+    EnumWindows(MatchWindow, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+bool AnyWorkFile(const std::string& dir) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((dir + "\\yxv*.*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FindClose(h);
+    return true;
+}
+
+TEST(SecondInstance, EndsAtOnceWithCodeZero) {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexName);
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    PROCESS_INFORMATION pi;
+    ASSERT_TRUE(Start(ProgramPath(), "C:\\nothing.qka", pi)) << ProgramPath();
+    // A program that went on to show its window would not end by itself.
+    EXPECT_EQ(AwaitExit(pi), 0u);
     CloseHandle(mutex);
+}
+
+// The real program from a folder of its own: it opens the quoted file named on
+// its command line, turns a second start away, asks before it closes, and
+// leaves its place and no work file behind.
+TEST(Program, StartOpenRefuseASecondStartAndClose) {
+    ASSERT_FALSE(MutexExists());
+    TempDir dir;
+    const std::string exe = dir / "quillon.exe";
+    ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), exe.c_str(), FALSE));
+    for (const char* f : {"xqw40.sty", "xqw40.cpt"})
+        ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + f).c_str(), (dir / f).c_str(), FALSE));
+    const std::string picture = dir / "a picture.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SmallBmp()));
+
+    PROCESS_INFORMATION first;
+    ASSERT_TRUE(Start(exe, "\"" + picture + "\"", first));
+    HWND main = nullptr;
+    EXPECT_TRUE(Eventually([&] {
+        return (main = FindProcessWindow(first.dwProcessId, "", "Image Quillon")) != nullptr;
+    }));
+    // The command-line file becomes the album's first picture.
+    EXPECT_TRUE(Eventually([&] { return AnyWorkFile(dir.Path()); }));
+    EXPECT_TRUE(MutexExists());
+
+    PROCESS_INFORMATION second;
+    ASSERT_TRUE(Start(exe, "", second));
+    EXPECT_EQ(AwaitExit(second), 0u);
+    EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+    if (main) {
+        PostMessageA(main, WM_CLOSE, 0, 0);
+        HWND box = nullptr;
+        EXPECT_TRUE(Eventually([&] {
+            return (box = FindProcessWindow(first.dwProcessId, "#32770", "Image Quillon")) !=
+                   nullptr;
+        }));
+        if (box)
+            PostMessageA(box, WM_COMMAND, IDYES, 0);
+    }
+    EXPECT_EQ(AwaitExit(first), 0u);
+    EXPECT_FALSE(MutexExists());
+    EXPECT_FALSE(AnyWorkFile(dir.Path()));
+    EXPECT_TRUE(FileExists(picture));
+    std::string ini;
+    ASSERT_TRUE(ReadFileBytes(dir / "xqw40.ini", ini));
+    EXPECT_NE(ini.find("[frmMain]\r\nTop="), std::string::npos) << ini;
 }
 
 } // namespace
