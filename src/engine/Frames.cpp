@@ -161,6 +161,19 @@ bool IFlames::MoveItem(int destination, int source) {
     return true;
 }
 
+bool IFlames::OpenGap(int index, int slots) {
+    if (slots <= 0 || count + slots > MaxAlbumItems)
+        return slots == 0;
+    if (index < 0 || index > count)
+        index = count;
+    const int oldCount = count;
+    for (int k = 0; k < slots; ++k)
+        AddItem(count, std::string());
+    for (int j = oldCount - 1; j >= index; --j)
+        MoveItem(j + slots, j);
+    return true;
+}
+
 int IFlames::RemoveMarked(const std::vector<bool>& remove) {
     const int removed = static_cast<int>(std::count(remove.begin(), remove.end(), true));
     if (removed == 0)

@@ -83,6 +83,11 @@ public:
     // Removes the selected items (recounted first); their files too when
     // deleteFiles. The others keep their order. False when nothing was removed.
     bool DeleteSelected(bool deleteFiles);
+    // Opens `slots` vacant slots at the index for an insertion: the items from
+    // the index on move up (highest first) behind new slots at the end. An
+    // index outside the list appends. False (nothing changed) when the album
+    // would pass 200 pictures.
+    bool OpenGap(int index, int slots);
     // Removes the vacant slots that MoveItem left and nothing refilled (for
     // example after a paste whose files failed to load); no files deleted.
     // Returns the number of slots removed.
