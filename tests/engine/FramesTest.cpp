@@ -4,6 +4,7 @@
 #include "engine/Frames.h"
 
 #include "TestSupport.h"
+#include "album/BmpWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,31 +19,7 @@ namespace {
 
 // A small 24-bit ".bmp" of one colour.
 void WriteBmp(const std::string& path, int w, int h, COLORREF colour) {
-    const int stride = (w * 3 + 3) & ~3;
-    BITMAPFILEHEADER fh{};
-    BITMAPINFOHEADER ih{};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof ih;
-    fh.bfSize = fh.bfOffBits + stride * h;
-    ih.biSize = sizeof ih;
-    ih.biWidth = w;
-    ih.biHeight = h;
-    ih.biPlanes = 1;
-    ih.biBitCount = 24;
-    std::string data(reinterpret_cast<const char*>(&fh), sizeof fh);
-    data.append(reinterpret_cast<const char*>(&ih), sizeof ih);
-    std::string row(stride, '\0');
-    for (int x = 0; x < w; ++x) {
-        row[x * 3] = static_cast<char>(GetBValue(colour));
-        row[x * 3 + 1] = static_cast<char>(GetGValue(colour));
-        row[x * 3 + 2] = static_cast<char>(GetRValue(colour));
-    }
-    for (int y = 0; y < h; ++y)
-        data += row;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(data.data(), 1, data.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(WriteBmp24(path, w, h, [colour](int, int) { return colour; }));
 }
 
 bool Exists(const std::string& path) {
