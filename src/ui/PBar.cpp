@@ -45,12 +45,14 @@ TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
     Gauge1->MinValue = 0;
     Gauge1->MaxValue = 100;
 
+    // Hidden before it is placed below the client area, so that it never
+    // gives the window scroll bars.
     btnErr = new TBitBtn(this);
     btnErr->Name = "btnErr";
+    btnErr->SetVisible(false);
     btnErr->SetParent(this);
     btnErr->SetBounds(99, 57, 49, 20);
     btnErr->SetCaption("Error");
-    btnErr->SetVisible(false);
     btnErr->OnClick = Bind(this, &TfrmWait::btnErrClick);
 
     OnCreate = Bind(this, &TfrmWait::FormCreate);
@@ -81,8 +83,8 @@ void TfrmWait::FormShow(TObject*) {
     showingFlag_ = 1;
     Application->ProcessMessages();
     if (DiagnosticModel && DiagnosticModel()) {
+        SetHeight(115); // first, so that the button always lies inside
         btnErr->SetVisible(true);
-        SetHeight(115);
     }
     ErrorFlag = 0;
 }

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     sbTN->SetBorderStyle(bsNone);
     sbTN->SetColor(clWhite);
     sbTN->VertScrollBar()->Increment = 60;
-    sbTN->SetBounds(0, 0, 605, 460);
+    sbTN->SetBounds(150, 0, 455, 460); // beside the 150-pixel icon panel
 
     TBitmap back;
     {

@@ -17,12 +17,12 @@ inline bool WriteBmp24(const std::string& path, int w, int h,
     fh.bfSize = fh.bfOffBits + stride * h;
     ih.biSize = sizeof ih;
     ih.biWidth = w;
-    ih.biHeight = -h; // top-down
+    ih.biHeight = h; // bottom-up: the last row first
     ih.biPlanes = 1;
     ih.biBitCount = 24;
     std::string data(reinterpret_cast<const char*>(&fh), sizeof fh);
     data.append(reinterpret_cast<const char*>(&ih), sizeof ih);
-    for (int y = 0; y < h; ++y) {
+    for (int y = h - 1; y >= 0; --y) {
         std::string row(stride, '\0');
         for (int x = 0; x < w; ++x) {
             const COLORREF c = pixel(x, y);

@@ -79,6 +79,13 @@ TEST_F(PBarTest, OpenSetsCaptionGaugeAndStop) {
     }
 }
 
+TEST_F(PBarTest, LayoutFitsTheClientArea) {
+    Open("Layout", 3);
+    EXPECT_EQ(wait->ClientWidth(), 246);
+    EXPECT_EQ(wait->ClientHeight(), 57);
+    EXPECT_FALSE(GetWindowLongA(wait->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
+}
+
 TEST_F(PBarTest, CaptionZeroOrMinusOneKeepsTheCaption) {
     Open("Loading", 1);
     Send(WM_WAITOPEN, 0, 1);
@@ -189,6 +196,7 @@ TEST_F(PBarTest, ErrorButtonInTheDiagnosticModel) {
     Open("Transfer", 7);
     EXPECT_TRUE(wait->btnErr->Visible());
     EXPECT_EQ(wait->Height(), 115);
+    EXPECT_FALSE(GetWindowLongA(wait->Handle(), GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
     EXPECT_EQ(wait->ErrorFlag, 0);
     wait->btnErr->Click();
     EXPECT_EQ(wait->ErrorFlag, 1);
