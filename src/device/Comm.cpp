@@ -1,5 +1,7 @@
 #include "device/Comm.h"
 
+#include "engine/Image.h"
+
 // Waits for the handles or for a message to the calling thread, also one
 // that was already in the queue before the wait began.
 static DWORD WaitOrMessage(DWORD count, const HANDLE* handles, DWORD ms) {
@@ -35,16 +37,7 @@ bool WaitHandlePumping(HANDLE handle, DWORD ms) {
     }
 }
 
-void WaitPumping(DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        ProcessPendingMessages();
-        const DWORD passed = GetTickCount() - start;
-        if (passed >= ms)
-            return;
-        WaitOrMessage(0, nullptr, ms - passed);
-    }
-}
+void WaitPumping(DWORD ms) { WaitWithMessages(ms); }
 
 CComm::CComm() = default;
 

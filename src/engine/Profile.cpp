@@ -133,16 +133,20 @@ bool FileName::Exists() const {
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool FileName::GetSize(uint32_t& size) const {
-    HANDLE h = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+FileInfoResult ReadFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION info;
+        return FileInfoResult::NotOpened;
     const bool ok = GetFileInformationByHandle(h, &info);
     CloseHandle(h);
-    if (!ok || info.nFileSizeHigh != 0)
-        return false; // a size of 4 GB or more does not fit the answer
+    return ok ? FileInfoResult::Ok : FileInfoResult::NoInformation;
+}
+
+bool FileName::GetSize(uint32_t& size) const {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (ReadFileInformation(path_, info) != FileInfoResult::Ok || info.nFileSizeHigh != 0)
+        return false; // unreadable, or a size of 4 GB or more that does not fit the answer
     size = info.nFileSizeLow;
     return true;
 }

@@ -6,6 +6,8 @@
 // program folder.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 
@@ -58,6 +60,11 @@ private:
     bool NameSpan(size_t& b, size_t& d) const;
     std::string path_;
 };
+
+// Opens a file for reading (sharing read and write) and reads its
+// information by handle.
+enum class FileInfoResult { NotOpened, NoInformation, Ok };
+FileInfoResult ReadFileInformation(const std::string& path, BY_HANDLE_FILE_INFORMATION& info);
 
 // The user's desktop folder; false and the empty text when the shell cannot
 // tell it.

@@ -366,7 +366,8 @@ void TControl::HandleMouseMessage(TMessage& m, int x, int y) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
         if (ClicksFromMouse()) {
-            pressed_ = true;
+            // The release after a double click's second press is no click.
+            pressed_ = m.Msg == WM_LBUTTONDOWN;
             if (!IsWindowed() || static_cast<TWinControl*>(this)->IsOwnClass())
                 SetMouseCapture(true);
         }
@@ -818,11 +819,63 @@ void TWinControl::PaintControls(HDC dc) {
             continue;
         int saved = SaveDC(dc);
         IntersectClipRect(dc, c->left_, c->top_, c->left_ + c->width_, c->top_ + c->height_);
-        SetViewportOrgEx(dc, c->left_, c->top_, nullptr);
+        POINT org{};
+        GetViewportOrgEx(dc, &org);
+        SetViewportOrgEx(dc, org.x + c->left_, org.y + c->top_, nullptr);
         SetBkMode(dc, TRANSPARENT);
-        c->Paint(dc);
+        auto* g = dynamic_cast<TGraphicControl*>(c);
+        if (g) {
+            g->canvas_.FreeHandle();
+            g->canvas_.SetHandle(dc);
+        }
+        try {
+            c->Paint(dc);
+        } catch (...) {
+            if (g)
+                g->canvas_.SetHandle(nullptr);
+            RestoreDC(dc, saved);
+            throw;
+        }
+        if (g)
+            g->canvas_.SetHandle(nullptr);
         RestoreDC(dc, saved);
     }
+}
+
+void TWinControl::PaintTo(HDC dc, int x, int y) {
+    int saved = SaveDC(dc);
+    OffsetViewportOrgEx(dc, x, y, nullptr);
+    RECT r{0, 0, ClientWidth(), ClientHeight()};
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    if (IsOwnClass()) {
+        FillRect(dc, &r, BackgroundBrush());
+        PaintWindow(dc);
+    } else if (handle_) {
+        SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc),
+                     PRF_CLIENT | PRF_ERASEBKGND);
+    }
+    for (TControl* c : controls_)
+        if (c->IsWindowed() && c->visible_)
+            static_cast<TWinControl*>(c)->PaintTo(dc, c->left_, c->top_);
+    RestoreDC(dc, saved);
+}
+
+void TControlCanvas::CreateHandle() {
+    TWinControl* p = control_->Parent();
+    if (!p || !p->Handle())
+        throw Exception("Control '" + control_->Name + "' has no parent window");
+    window_ = p->Handle();
+    dc_ = GetDC(window_);
+    SetViewportOrgEx(dc_, control_->Left(), control_->Top(), nullptr);
+    IntersectClipRect(dc_, 0, 0, control_->Width(), control_->Height());
+}
+
+void TControlCanvas::FreeHandle() {
+    if (window_) {
+        ReleaseDC(window_, dc_);
+        window_ = nullptr;
+    }
+    dc_ = nullptr;
 }
 
 void TWinControl::PaintWindow(HDC dc) {

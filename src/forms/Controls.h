@@ -213,10 +213,33 @@ protected:
     bool pressed_ = false;
 };
 
+// The canvas of a windowless control: while the control paints, the parent's
+// device context with the origin at the control's corner; at other times a
+// device context of the parent window clipped to the control, kept until the
+// next painting.
+class TControlCanvas : public TCanvas {
+public:
+    explicit TControlCanvas(TControl* control) : control_(control) {}
+    ~TControlCanvas() override { FreeHandle(); }
+    void FreeHandle();
+
+protected:
+    void CreateHandle() override;
+
+private:
+    TControl* control_;
+    HWND window_ = nullptr;
+};
+
 // A control without a window of its own.
 class TGraphicControl : public TControl {
 public:
-    explicit TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
+    explicit TGraphicControl(TComponent* AOwner) : TControl(AOwner), canvas_(this) {}
+    TCanvas* Canvas() { return &canvas_; }
+
+protected:
+    friend class TWinControl;
+    TControlCanvas canvas_;
 };
 
 struct TCreateParams {
@@ -272,6 +295,10 @@ public:
     // (topmost first, enabled only) or null.
     TControl* ControlAtPos(POINT p, bool allowDisabled = false) const;
     void AlignControls();
+    // Paints the client area and every child into dc with the client's
+    // top-left corner at (x, y) (own window classes fully; standard controls
+    // as they print themselves).
+    void PaintTo(HDC dc, int x, int y);
     // Moves every child by (dx, dy) (scrolling).
     void ScrollBy(int dx, int dy);
     // A child was added, removed, moved, sized, shown or hidden.

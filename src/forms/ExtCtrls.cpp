@@ -244,4 +244,195 @@ void TGauge::Paint(HDC dc) {
     }
 }
 
+// ---------------------------------------------------------------------------
+// TImage
+
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner) {
+    width_ = 105;
+    height_ = 105;
+    picture_.OnChange = [this](TObject*) { PictureChanged(); };
+}
+
+void TImage::PictureChanged() {
+    if (autoSize_ && !picture_.Empty())
+        SetBounds(left_, top_, picture_.Width(), picture_.Height());
+    Invalidate();
+}
+
+void TImage::SetAutoSize(bool v) {
+    autoSize_ = v;
+    PictureChanged();
+}
+
+void TImage::SetStretch(bool v) {
+    if (v != stretch_) {
+        stretch_ = v;
+        Invalidate();
+    }
+}
+
+void TImage::Paint(HDC) {
+    if (picture_.Empty())
+        return;
+    if (stretch_)
+        canvas_.StretchDraw(ClientRect(), *picture_.Bitmap());
+    else
+        canvas_.Draw(0, 0, *picture_.Bitmap());
+}
+
+// ---------------------------------------------------------------------------
+// TShape
+
+TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) {
+    width_ = 65;
+    height_ = 65;
+    pen_.OnChange = [this](TObject*) { Invalidate(); };
+    brush_.OnChange = [this](TObject*) { Invalidate(); };
+}
+
+void TShape::SetShape(TShapeType s) {
+    if (s != shape_) {
+        shape_ = s;
+        Invalidate();
+    }
+}
+
+void TShape::Paint(HDC) {
+    canvas_.Pen()->Assign(pen_);
+    canvas_.Brush()->Assign(brush_);
+    // The pen is centred on the outline, so the outline runs half a pen
+    // width inside the bounds.
+    int pw = pen_.Width();
+    int x = pw / 2, y = pw / 2;
+    int w = width_ - pw + 1, h = height_ - pw + 1;
+    if (pw == 0) {
+        --w;
+        --h;
+    }
+    if (shape_ == stSquare || shape_ == stRoundSquare || shape_ == stCircle) {
+        int side = w < h ? w : h;
+        x += (w - side) / 2;
+        y += (h - side) / 2;
+        w = h = side;
+    }
+    switch (shape_) {
+    case stRectangle:
+    case stSquare:
+        canvas_.Rectangle(x, y, x + w, y + h);
+        break;
+    case stRoundRect:
+    case stRoundSquare: {
+        int r = (w < h ? w : h) / 4;
+        HDC dc = canvas_.Handle();
+        HGDIOBJ op = SelectObject(dc, canvas_.Pen()->Handle());
+        HGDIOBJ ob = SelectObject(dc, canvas_.Brush()->Handle());
+        RoundRect(dc, x, y, x + w, y + h, r, r);
+        SelectObject(dc, ob);
+        SelectObject(dc, op);
+        break;
+    }
+    case stEllipse:
+    case stCircle:
+        canvas_.Ellipse(x, y, x + w, y + h);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TBevel
+
+TBevel::TBevel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    width_ = 50;
+    height_ = 50;
+}
+
+void TBevel::SetShape(TBevelShape s) {
+    if (s != shape_) {
+        shape_ = s;
+        Invalidate();
+    }
+}
+
+void TBevel::SetStyle(TBevelStyle s) {
+    if (s != style_) {
+        style_ = s;
+        Invalidate();
+    }
+}
+
+namespace {
+
+// Top and left edges in one colour, bottom and right in the other, on the
+// outermost pixels of r (right and bottom inclusive).
+void BevelRect(TCanvas& c, const RECT& r, TColor topLeft, TColor bottomRight) {
+    c.Pen()->SetStyle(psSolid);
+    c.Pen()->SetWidth(1);
+    c.Pen()->SetColor(topLeft);
+    c.MoveTo(r.left, r.bottom);
+    c.LineTo(r.left, r.top);
+    c.LineTo(r.right, r.top);
+    c.Pen()->SetColor(bottomRight);
+    c.LineTo(r.right, r.bottom);
+    c.LineTo(r.left, r.bottom);
+}
+
+void BevelLine(TCanvas& c, TColor color, int x1, int y1, int x2, int y2) {
+    c.Pen()->SetStyle(psSolid);
+    c.Pen()->SetWidth(1);
+    c.Pen()->SetColor(color);
+    c.MoveTo(x1, y1);
+    c.LineTo(x2, y2);
+}
+
+} // namespace
+
+void TBevel::Paint(HDC) {
+    TColor c1 = style_ == bsLowered ? clBtnShadow : clBtnHighlight;
+    TColor c2 = style_ == bsLowered ? clBtnHighlight : clBtnShadow;
+    int w = width_, h = height_;
+    switch (shape_) {
+    case bsBox:
+        BevelRect(canvas_, {0, 0, w - 1, h - 1}, c1, c2);
+        break;
+    case bsFrame:
+        // Two rectangles one pixel apart: an etched (or bumped) frame.
+        BevelRect(canvas_, {1, 1, w - 1, h - 1}, c2, c2);
+        BevelRect(canvas_, {0, 0, w - 2, h - 2}, c1, c1);
+        break;
+    case bsTopLine:
+        BevelLine(canvas_, c1, 0, 0, w, 0);
+        BevelLine(canvas_, c2, 0, 1, w, 1);
+        break;
+    case bsBottomLine:
+        BevelLine(canvas_, c1, 0, h - 2, w, h - 2);
+        BevelLine(canvas_, c2, 0, h - 1, w, h - 1);
+        break;
+    case bsLeftLine:
+        BevelLine(canvas_, c1, 0, 0, 0, h);
+        BevelLine(canvas_, c2, 1, 0, 1, h);
+        break;
+    case bsRightLine:
+        BevelLine(canvas_, c1, w - 2, 0, w - 2, h);
+        BevelLine(canvas_, c2, w - 1, 0, w - 1, h);
+        break;
+    case bsSpacer:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TPaintBox
+
+TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) {
+    width_ = 105;
+    height_ = 105;
+}
+
+void TPaintBox::Paint(HDC) {
+    canvas_.Font()->Assign(font_);
+    canvas_.Brush()->SetColor(color_);
+    if (OnPaint)
+        OnPaint(this);
+}
+
 } // namespace forms

@@ -93,4 +93,69 @@ private:
     int progress_ = 0;
 };
 
+// A picture painted by its parent. AutoSize takes the picture's size as soon
+// as it is loaded or assigned; Stretch scales it to the control's bounds
+// (otherwise it shows at its own size from the top-left corner).
+class TImage : public TGraphicControl {
+public:
+    explicit TImage(TComponent* AOwner);
+    TPicture* Picture() { return &picture_; }
+    bool AutoSize() const { return autoSize_; }
+    void SetAutoSize(bool v);
+    bool Stretch() const { return stretch_; }
+    void SetStretch(bool v);
+    void Paint(HDC dc) override;
+
+private:
+    void PictureChanged();
+    TPicture picture_;
+    bool autoSize_ = false;
+    bool stretch_ = false;
+};
+
+enum TShapeType { stRectangle, stSquare, stRoundRect, stRoundSquare, stEllipse, stCircle };
+
+// An outline drawn with Pen and filled with Brush. The pen's whole width lies
+// inside the bounds.
+class TShape : public TGraphicControl {
+public:
+    explicit TShape(TComponent* AOwner);
+    TPen* Pen() { return &pen_; }
+    TBrush* Brush() { return &brush_; }
+    TShapeType Shape() const { return shape_; }
+    void SetShape(TShapeType s);
+    void Paint(HDC dc) override;
+
+private:
+    TPen pen_;
+    TBrush brush_;
+    TShapeType shape_ = stRectangle;
+};
+
+enum TBevelShape { bsBox, bsFrame, bsTopLine, bsBottomLine, bsLeftLine, bsRightLine, bsSpacer };
+enum TBevelStyle { bsLowered, bsRaised };
+
+// A 3-D box, frame or line in the button shadow and highlight colours.
+class TBevel : public TGraphicControl {
+public:
+    explicit TBevel(TComponent* AOwner);
+    TBevelShape Shape() const { return shape_; }
+    void SetShape(TBevelShape s);
+    TBevelStyle Style() const { return style_; }
+    void SetStyle(TBevelStyle s);
+    void Paint(HDC dc) override;
+
+private:
+    TBevelShape shape_ = bsBox;
+    TBevelStyle style_ = bsLowered;
+};
+
+// A surface that the program paints in OnPaint, through Canvas().
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* AOwner);
+    TNotifyEvent OnPaint;
+    void Paint(HDC dc) override;
+};
+
 } // namespace forms

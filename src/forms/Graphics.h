@@ -119,10 +119,120 @@ private:
     mutable HFONT handle_ = nullptr;
 };
 
-// A device-dependent bitmap held by handle.
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+// A pen description; the GDI pen is made when first asked for. Styled pens
+// wider than one pixel keep their style (geometric pens).
+class TPen : public TObject {
+public:
+    TPen() = default;
+    ~TPen() override;
+    TPen(const TPen&) = delete;
+    TPen& operator=(const TPen&) = delete;
+    void Assign(const TPen& p);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    int Width() const { return width_; }
+    void SetWidth(int w);
+    TPenStyle Style() const { return style_; }
+    void SetStyle(TPenStyle s);
+    HPEN Handle() const;
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    TColor color_ = clBlack;
+    int width_ = 1;
+    TPenStyle style_ = psSolid;
+    mutable HPEN handle_ = nullptr;
+};
+
+enum TBrushStyle { bsSolid, bsClear };
+
+class TBrush : public TObject {
+public:
+    TBrush() = default;
+    ~TBrush() override;
+    TBrush(const TBrush&) = delete;
+    TBrush& operator=(const TBrush&) = delete;
+    void Assign(const TBrush& b);
+
+    TColor Color() const { return color_; }
+    void SetColor(TColor c);
+    TBrushStyle Style() const { return style_; }
+    void SetStyle(TBrushStyle s);
+    // A hollow brush for bsClear.
+    HBRUSH Handle() const;
+    TNotifyEvent OnChange;
+
+private:
+    void Changed();
+    TColor color_ = clWhite;
+    TBrushStyle style_ = bsSolid;
+    mutable HBRUSH handle_ = nullptr;
+};
+
+class TBitmap;
+class TBitmapCanvas;
+
+// Drawing on a device context with a pen (lines and outlines), a brush
+// (fills, and the text background unless its style is bsClear) and a font.
+// The objects are selected for each operation only, so they may change at
+// any time. Coordinates are logical ones of the device context.
+class TCanvas : public TObject {
+public:
+    TCanvas();
+    ~TCanvas() override;
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    // The device context; a canvas that has none asks CreateHandle for one.
+    HDC Handle();
+    void SetHandle(HDC dc);
+    bool HandleAllocated() const { return dc_ != nullptr; }
+    TPen* Pen() { return &pen_; }
+    TBrush* Brush() { return &brush_; }
+    TFont* Font() { return &font_; }
+
+    void MoveTo(int x, int y);
+    void LineTo(int x, int y);
+    // Outline with the pen, inside filled with the brush (right and bottom
+    // edges excluded, as GDI).
+    void Rectangle(int x1, int y1, int x2, int y2);
+    void Rectangle(const RECT& r) { Rectangle(r.left, r.top, r.right, r.bottom); }
+    void Ellipse(int x1, int y1, int x2, int y2);
+    void FillRect(const RECT& r);
+    void FrameRect(const RECT& r);
+    void DrawFocusRect(const RECT& r);
+    void TextOut(int x, int y, const std::string& text);
+    // Text clipped to r, starting at (x, y).
+    void TextRect(const RECT& r, int x, int y, const std::string& text);
+    int TextWidth(const std::string& text);
+    int TextHeight(const std::string& text);
+    // The bitmap at its own size with its top-left corner at (x, y).
+    void Draw(int x, int y, const TBitmap& bmp);
+    // The bitmap scaled into r.
+    void StretchDraw(const RECT& r, const TBitmap& bmp);
+    COLORREF Pixel(int x, int y);
+    void SetPixel(int x, int y, TColor c);
+
+protected:
+    virtual void CreateHandle() {}
+    HDC dc_ = nullptr;
+
+private:
+    TPen pen_;
+    TBrush brush_;
+    TFont font_;
+};
+
+// A bitmap. Bitmaps made here or loaded are device-independent sections, so
+// their pixel rows can be read and written directly (ScanLine); SetSize makes
+// 24 bits per pixel, rows of blue, green, red bytes.
 class TBitmap : public TObject {
 public:
-    TBitmap() = default;
+    TBitmap();
     ~TBitmap() override;
     TBitmap(const TBitmap&) = delete;
     TBitmap& operator=(const TBitmap&) = delete;
@@ -130,24 +240,78 @@ public:
     bool Empty() const { return handle_ == nullptr; }
     int Width() const;
     int Height() const;
+    // Bits per pixel (0 when empty).
+    int BitCount() const;
+    // Resizes, keeping what fits of the picture; new area is white.
+    void SetSize(int w, int h);
+    void SetWidth(int w) { SetSize(w, Height()); }
+    void SetHeight(int h) { SetSize(Width(), h); }
     HBITMAP Handle() const { return handle_; }
     // Takes ownership of the bitmap handle.
     void SetHandle(HBITMAP h);
+    // Gives up the handle to the caller.
+    HBITMAP ReleaseHandle();
     // Copies (the two bitmaps share nothing afterwards).
     void Assign(const TBitmap* other);
     // Loads a ".bmp" file; throws Exception when it cannot be read.
     void LoadFromFile(const std::string& path);
+    // Writes a ".bmp" file at the bitmap's own depth; throws Exception.
+    void SaveToFile(const std::string& path);
     // Loads a bitmap resource of the program.
     void LoadFromResourceName(HINSTANCE inst, const std::string& name);
     // The colour of the bottom-left pixel, the transparent colour of glyphs.
     COLORREF BottomLeftColor() const;
     void Clear() { SetHandle(nullptr); }
+    // Drawing on the bitmap.
+    TCanvas* Canvas();
+    // The first byte of pixel row y (0 = top row); throws Exception when y
+    // is outside the bitmap.
+    BYTE* ScanLine(int y);
+    // Gives up the canvas's device context (it comes back when drawn on), so
+    // that the bitmap can be selected elsewhere.
+    void Dormant() const;
 
     TNotifyEvent OnChange;
 
 private:
+    void Changed();
     HBITMAP handle_ = nullptr;
+    TBitmapCanvas* canvas_ = nullptr;
 };
+
+// A picture of any kind the program reads; held as a bitmap.
+class TPicture : public TObject {
+public:
+    TPicture();
+    ~TPicture() override;
+    TPicture(const TPicture&) = delete;
+    TPicture& operator=(const TPicture&) = delete;
+
+    // The format comes from the extension: ".bmp" (Windows bitmap), ".jpg"
+    // or ".jpeg" (JPEG). Throws Exception for another extension or a file
+    // that cannot be read; the picture is unchanged then.
+    void LoadFromFile(const std::string& path);
+    void SaveToFile(const std::string& path);
+    // Copies (nullptr empties the picture).
+    void Assign(const TPicture* other);
+    void Assign(const TBitmap* bmp);
+    TBitmap* Bitmap() { return &bitmap_; }
+    const TBitmap* Bitmap() const { return &bitmap_; }
+    bool Empty() const { return bitmap_.Empty(); }
+    int Width() const { return bitmap_.Width(); }
+    int Height() const { return bitmap_.Height(); }
+    void Clear() { bitmap_.Clear(); }
+
+    TNotifyEvent OnChange;
+
+private:
+    TBitmap bitmap_;
+};
+
+// Decodes a JPEG file into a 24-bit bitmap handle; throws Exception.
+HBITMAP LoadJpegFile(const std::string& path);
+// Makes a 24-bit device-independent bitmap (white), null on failure.
+HBITMAP CreateDib24(int w, int h);
 
 // Draws part of a bitmap with the given colour left out (transparent).
 void DrawTransparent(HDC dc, int x, int y, const TBitmap& bmp, int srcX, int srcY, int w, int h,

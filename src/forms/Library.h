@@ -11,6 +11,7 @@
 #include "forms/Forms.h"
 #include "forms/Graphics.h"
 #include "forms/Grids.h"
+#include "forms/ImgList.h"
 #include "forms/Menus.h"
 #include "forms/Seams.h"
 #include "forms/StdCtrls.h"

@@ -237,6 +237,79 @@ TfrmDemo::TfrmDemo(TComponent* AOwner) : TForm(AOwner) {
         btnGlyph->SetNumGlyphs(2);
     }
 
+    // A picture with a thumbnail, transparent labels over both, a dotted
+    // rubber band and bevels.
+    imgBack = new TImage(this);
+    imgBack->Name = "imgBack";
+    imgBack->SetParent(this);
+    imgBack->SetBounds(120, 306, 170, 108);
+    imgBack->SetStretch(true);
+    {
+        TBitmap* b = imgBack->Picture()->Bitmap();
+        b->SetSize(64, 64);
+        for (int y = 0; y < 64; ++y) {
+            BYTE* row = b->ScanLine(y);
+            for (int x = 0; x < 64; ++x) {
+                row[x * 3] = static_cast<BYTE>(128 + y * 2); // blue
+                row[x * 3 + 1] = static_cast<BYTE>(x * 3);
+                row[x * 3 + 2] = static_cast<BYTE>(40);
+            }
+        }
+    }
+    imgThumb = new TImage(this);
+    imgThumb->Name = "imgThumb";
+    imgThumb->SetParent(this);
+    imgThumb->SetBounds(132, 318, 60, 45);
+    imgThumb->SetAutoSize(true);
+    {
+        TBitmap thumb;
+        thumb.SetSize(60, 45);
+        TCanvas* c = thumb.Canvas();
+        c->Brush()->SetColor(clYellow);
+        c->FillRect({0, 0, 60, 45});
+        c->Brush()->SetColor(clRed);
+        c->Pen()->SetColor(clMaroon);
+        c->Ellipse(10, 5, 50, 40);
+        imgThumb->Picture()->Assign(&thumb);
+    }
+    lblNum = new TLabel(this);
+    lblNum->Name = "lblNum";
+    lblNum->SetParent(this);
+    lblNum->SetTransparent(true);
+    lblNum->SetBounds(136, 320, 20, 14);
+    lblNum->SetCaption("12");
+    lblNum->Font()->SetColor(clBtnText);
+    lblOver = new TLabel(this);
+    lblOver->Name = "lblOver";
+    lblOver->SetParent(this);
+    lblOver->SetTransparent(true);
+    lblOver->SetBounds(130, 390, 150, 16);
+    lblOver->SetCaption("Transparent caption");
+    lblOver->Font()->SetColor(clWhite);
+    lblOver->Font()->SetStyle(fsBold);
+    shRect = new TShape(this);
+    shRect->Name = "shRect";
+    shRect->SetParent(this);
+    shRect->SetBounds(200, 316, 80, 60);
+    shRect->Pen()->SetColor(clSilver);
+    shRect->Pen()->SetStyle(psDot);
+    shRect->Pen()->SetWidth(2);
+    shRect->Brush()->SetStyle(bsClear);
+    bvLow = new TBevel(this);
+    bvLow->Name = "bvLow";
+    bvLow->SetParent(this);
+    bvLow->SetBounds(330, 306, 50, 50);
+    bvHigh = new TBevel(this);
+    bvHigh->Name = "bvHigh";
+    bvHigh->SetParent(this);
+    bvHigh->SetBounds(330, 362, 50, 50);
+    bvHigh->SetStyle(bsRaised);
+    bvFrame = new TBevel(this);
+    bvFrame->Name = "bvFrame";
+    bvFrame->SetParent(this);
+    bvFrame->SetBounds(386, 306, 40, 40);
+    bvFrame->SetShape(bsFrame);
+
     btnOk = new TButton(this);
     btnOk->Name = "btnOk";
     btnOk->SetParent(this);

@@ -33,6 +33,14 @@ public:
     TButton* btnOk;
     TButton* btnCancel;
     TBitBtn* btnGlyph;
+    TImage* imgBack;
+    TImage* imgThumb;
+    TLabel* lblOver;
+    TLabel* lblNum;
+    TShape* shRect;
+    TBevel* bvLow;
+    TBevel* bvHigh;
+    TBevel* bvFrame;
     TCheckBox* cbAsp;
     TGroupBox* gbSize;
     TRadioButton* rbOrg;

@@ -1,0 +1,803 @@
+#include "engine/Image.h"
+
+#include "engine/Messages.h"
+#include "engine/Profile.h"
+#include "forms/Library.h"
+#include "imaging/Imaging.h"
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+MainWindowLink g_MainWindowLink;
+ExportSettings* g_ExportSettings = nullptr;
+
+int AlbumItemCount();
+
+namespace {
+
+const char kEmpty[] = "";
+
+std::string Lower(const std::string& s) {
+    return forms::AnsiLowerCase(s);
+}
+
+void SetNormal(const std::string& path) {
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void DeleteNormal(const std::string& path) {
+    SetNormal(path);
+    DeleteFileA(path.c_str());
+}
+
+bool ImageInfo(HGLOBAL image, ImgInfoRecord& info) {
+    return image && ImgInfo(image, &info) != 0;
+}
+
+bool ReadWhole(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+// The part of a JPEG file from its first quantisation table on.
+bool FromFirstDqt(const std::vector<uint8_t>& jpeg, std::vector<uint8_t>& part) {
+    for (size_t i = 2; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDB) {
+            part.assign(jpeg.begin() + static_cast<std::ptrdiff_t>(i), jpeg.end());
+            return true;
+        }
+    }
+    part.clear();
+    return false;
+}
+
+std::string ThreeDigits(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03d", n);
+    return buf;
+}
+
+// Frees a selection pair.
+void FreeSelection(HGLOBAL (&s)[2]) {
+    for (HGLOBAL& h : s) {
+        if (h)
+            ImgFree(h);
+        h = nullptr;
+    }
+}
+
+struct CursorScope {
+    CursorScope() { forms::Screen->SetCursor(forms::crHourGlass); }
+    ~CursorScope() { forms::Screen->SetCursor(forms::crDefault); }
+};
+
+} // namespace
+
+CImageOpe::CImageOpe(HWND notifyWindow)
+    : notifyWindow_(notifyWindow), programFolder_(ExecutableDir() + "\\") {}
+
+CImageOpe::~CImageOpe() {
+    DeleteNormal(programFolder_ + "tmp.bmp");
+}
+
+// ---------------------------------------------------------------- adding
+
+bool CImageOpe::AddImage(const std::string& path, int index) {
+    SliceLevel = NoSliceLevel;
+    LastError = ieNone;
+    TargetIndex = index;
+    if (!FileName(path).Exists()) {
+        LastError = ieNoFile;
+        return false;
+    }
+    const std::string ext = Lower(FileName(path).GetExt());
+    if (ext == "qka")
+        return ImportAlbum(path);
+    if (ext == "wta")
+        return ImportOldAlbum(path);
+    if (ext == "dvf")
+        return AddDvStill(path);
+    if (ext == "yuv")
+        return AddYuv(path);
+    if (ext == "ttl")
+        return AddTitle(path);
+    return AddPicture(path);
+}
+
+bool CImageOpe::ImportAlbum(const std::string&) {
+    LastError = ieUnreadable;
+    return false;
+}
+
+bool CImageOpe::ImportOldAlbum(const std::string&) {
+    LastError = ieUnreadable;
+    return false;
+}
+
+bool CImageOpe::AlbumFull() {
+    if (AlbumItemCount() < MaxAlbumItems || !notifyWindow_ ||
+        notifyWindow_ != g_MainWindowLink.handle)
+        return false;
+    if (g_MainWindowLink.ShowFrameLimitMessage)
+        g_MainWindowLink.ShowFrameLimitMessage();
+    LastError = ieAlbumFull;
+    return true;
+}
+
+bool CImageOpe::Finish() {
+    if (g_MainWindowLink.SetAlbumChanged)
+        g_MainWindowLink.SetAlbumChanged();
+    if (notifyWindow_)
+        SendMessageA(notifyWindow_, WM_IMAGEADDED, static_cast<WPARAM>(TargetIndex), 0);
+    return true;
+}
+
+std::string CImageOpe::NewAlbumName(int start) {
+    for (int n = start < 0 ? 0 : start; n < 1000; ++n) {
+        const std::string base = programFolder_ + "yxv1" + ThreeDigits(n);
+        // A number is free only when no file of its base exists at all: a
+        // picture whose thumbnail is missing still owns its album file.
+        bool taken = false;
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+        if (h != INVALID_HANDLE_VALUE) {
+            const std::string stem = base.substr(programFolder_.size());
+            do {
+                const std::string name = fd.cFileName;
+                if (Lower(name) == Lower(stem + "TN.bmp") ||
+                    (name.size() > stem.size() && name[stem.size()] == '.'))
+                    taken = true;
+            } while (!taken && FindNextFileA(h, &fd));
+            FindClose(h);
+        }
+        if (!taken)
+            return base;
+    }
+    return {};
+}
+
+bool CImageOpe::AddPicture(const std::string& path) {
+    if (AlbumFull())
+        return false;
+    ImgFileInfoRecord fileInfo{};
+    if (!ImgFileInfo(path.c_str(), 0, &fileInfo) || fileInfo.formatCode == IMG_FMT_GIF87 ||
+        fileInfo.formatCode == IMG_FMT_GIF89) {
+        LastError = ieUnreadable;
+        return false;
+    }
+    FormatCode = fileInfo.formatCode;
+    FileSize = fileInfo.fileSize;
+    GetFileWriteTime(path, SourceTime);
+
+    HGLOBAL image = ImgLoad(path.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    ImgInfoRecord info{};
+    if (!ImageInfo(image, info)) {
+        if (image)
+            ImgFree(image);
+        LastError = ieUnreadable;
+        return false;
+    }
+    Width = static_cast<int>(info.width);
+    Height = static_cast<int>(info.height);
+
+    const int code = FormatCode;
+    if (code == 1)
+        Extension = ".bmp";
+    else if (code == 2 || code == 3)
+        Extension = ".rle";
+    else if (code == 4 || code == 5)
+        Extension = ".jpg";
+    else if (code >= 8 && code <= 14)
+        Extension = ".tif";
+    else if (code == 15)
+        Extension = ".png";
+    else if (code >= 16 && code <= 18)
+        Extension = ".fpx";
+    else if (code == 19)
+        Extension = ".pcx";
+    else {
+        ImgFree(image);
+        LastError = ieUnreadable;
+        return false;
+    }
+
+    const std::string base = NewAlbumName(AlbumItemCount());
+    if (base.empty()) {
+        ImgFree(image);
+        LastError = ieNoAlbumName;
+        return false;
+    }
+    AlbumFile = base + Extension;
+    ThumbnailFile = base + "TN.bmp";
+    DeleteNormal(AlbumFile);
+    WaitForFileGone(AlbumFile);
+
+    bool ok = true;
+    if (code == 1 && info.bitsPerPixel != 24) {
+        HGLOBAL deep = ImgToDepth(image, 24, 0, 1, 0, 0, kEmpty, kEmpty, kEmpty);
+        ImgFree(image);
+        image = deep;
+        if (!image || !ImgSaveBmp(AlbumFile.c_str(), image, 0, 0, kEmpty, kEmpty, kEmpty)) {
+            LastError = ieBitmapSave;
+            ok = false;
+        }
+    } else if (!CopyFileA(path.c_str(), AlbumFile.c_str(), FALSE)) {
+        LastError = ieBitmapSave;
+        ok = false;
+    }
+    if (ok) {
+        WaitForFile(AlbumFile);
+        SetNormal(AlbumFile);
+        if (!SaveFitted(ThumbnailFile, image, 100, 75)) {
+            LastError = ieThumbnail;
+            ok = false;
+        }
+    }
+    if (image)
+        ImgFree(image);
+    forms::Application->ProcessMessages();
+    return ok && Finish();
+}
+
+// Copies a capture file unchanged to the album file and takes its time.
+bool CImageOpe::CopyCapture(const std::string& path) {
+    SetNormal(AlbumFile);
+    if (!CopyFileA(path.c_str(), AlbumFile.c_str(), FALSE)) {
+        LastError = ieUnreadable;
+        return false;
+    }
+    WaitForFile(AlbumFile);
+    SetNormal(AlbumFile);
+    GetFileWriteTime(path, SourceTime);
+    return true;
+}
+
+// A capture of one field (under 300 lines) is stretched to the 4:3 height of
+// its width and saved over its bitmap; the image becomes the taller one.
+bool CImageOpe::RestoreFullHeight(HGLOBAL& image, const std::string& bitmap) {
+    ImgInfoRecord info{};
+    HGLOBAL tall = nullptr;
+    bool ok = ImageInfo(image, info);
+    if (ok) {
+        const int w = static_cast<int>(info.width);
+        ok = Resize(image, tall, w, w * 3 / 4) &&
+             ImgSaveBmp(bitmap.c_str(), tall, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
+    }
+    if (tall) {
+        ImgFree(image);
+        image = tall;
+    }
+    if (!ok) {
+        LastError = ieBitmapSave;
+        return false;
+    }
+    WaitForFile(bitmap);
+    return true;
+}
+
+// Names of a capture add: album file, temporary bitmap and thumbnail.
+bool CImageOpe::CaptureNames(const std::string& path, std::string& tempBitmap) {
+    Extension = "." + FileName(path).GetExt();
+    const std::string base = NewAlbumName(AlbumItemCount());
+    if (base.empty()) {
+        LastError = ieNoAlbumName;
+        return false;
+    }
+    AlbumFile = base + Extension;
+    tempBitmap = base + ".bmp";
+    ThumbnailFile = base + "TN.bmp";
+    return true;
+}
+
+bool CImageOpe::AddDvStill(const std::string& path) {
+    if (AlbumFull())
+        return false;
+    uint32_t free = 0;
+    if (!FileName(programFolder_).GetDiskFree(free) || free <= 1471115u) {
+        LastError = ieNoDiskSpace;
+        return false;
+    }
+    std::string tempBitmap;
+    if (!CaptureNames(path, tempBitmap))
+        return false;
+    uint32_t size = 0;
+    FileName(path).GetSize(size);
+    FileSize = size;
+    if (!CopyCapture(path))
+        return false;
+    if (!dv_.ConvertToBmp(AlbumFile, tempBitmap, 0)) {
+        LastError = ieUnreadable; // the converter keeps the reason (DvFile().LastError())
+        return false;
+    }
+    WaitForFile(tempBitmap);
+    TimeCode = dv_.TimeCode();
+
+    bool ok = false;
+    HGLOBAL image = ImgLoad(tempBitmap.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    ImgInfoRecord info{};
+    if (!image) {
+        LastError = ieUnreadable;
+    } else if (!SaveFitted(ThumbnailFile, image, 100, 75)) {
+        LastError = ieThumbnail;
+    } else if (!ImageInfo(image, info)) {
+        LastError = ieUnreadable;
+    } else {
+        Width = static_cast<int>(info.width);
+        Height = static_cast<int>(info.height);
+        FormatCode = FormatDvStill;
+        ok = true;
+    }
+    if (image)
+        ImgFree(image);
+    DeleteNormal(tempBitmap);
+    return ok && Finish();
+}
+
+bool CImageOpe::AddYuv(const std::string& path) {
+    if (AlbumFull())
+        return false;
+    uint32_t size = 0;
+    FileName(path).GetSize(size);
+    FileSize = size;
+    uint32_t free = 0;
+    if (!FileName(programFolder_).GetDiskFree(free) || free < uint64_t(size) * 5 / 2) {
+        LastError = ieNoDiskSpace;
+        return false;
+    }
+    std::string tempBitmap;
+    if (!CaptureNames(path, tempBitmap))
+        return false;
+    if (!CopyCapture(path))
+        return false;
+    if (!yuv_.ConvertToBmp(AlbumFile, tempBitmap)) {
+        LastError = ieUnreadable; // the converter keeps the reason (YuvFile().LastError())
+        return false;
+    }
+    WaitForFile(tempBitmap);
+    HGLOBAL image = ImgLoad(tempBitmap.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    ImgInfoRecord info{};
+    bool ok = false;
+    if (!ImageInfo(image, info)) {
+        LastError = ieUnreadable;
+    } else {
+        ok = true;
+        if (info.height >= 300) {
+            Height = static_cast<int>(info.height);
+        } else {
+            ok = RestoreFullHeight(image, tempBitmap);
+            Height = static_cast<int>(info.width) * 3 / 4;
+        }
+        if (ok) {
+            Width = static_cast<int>(info.width);
+            WaitWithMessages(200);
+            if (SaveFitted(ThumbnailFile, image, 100, 75)) {
+                FormatCode = FormatYuv;
+            } else {
+                LastError = ieThumbnail;
+                ok = false;
+            }
+        }
+    }
+    if (image)
+        ImgFree(image);
+    DeleteNormal(tempBitmap);
+    return ok && Finish();
+}
+
+bool CImageOpe::AddTitle(const std::string& path) {
+    if (AlbumFull())
+        return false;
+    SliceLevel = NoSliceLevel;
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return false;
+    // A title file begins with the start marker and the Exif APP1 segment
+    // this program writes; anything else is added as a plain picture.
+    uint8_t head[12] = {};
+    f.read(reinterpret_cast<char*>(head), sizeof head);
+    if (f.gcount() == sizeof head && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF &&
+        head[3] == 0xE1 && std::memcmp(head + 6, "Exif\0\0", 6) == 0) {
+        const uint32_t segment = (uint32_t(head[4]) << 8) | head[5];
+        if (segment > 8) {
+            std::vector<uint8_t> tiff(segment - 8);
+            f.read(reinterpret_cast<char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
+            tiff.resize(static_cast<size_t>(f.gcount()));
+            const uint32_t note = C_DCF_Data::FindMakerNote(tiff.data(), tiff.size());
+            if (note) {
+                const int32_t value =
+                    C_DCF_Data::GetMakerValue(tiff.data() + note, tiff.size() - note);
+                if (value >= 0)
+                    SliceLevel = value & 0xFFFF;
+            }
+        }
+    }
+    f.close();
+    return AddPicture(path);
+}
+
+int CImageOpe::CountImages(const std::string& path) {
+    if (!FileName(path).Exists())
+        return 0;
+    const std::string ext = Lower(FileName(path).GetExt());
+    if (ext == "qka" || ext == "wta") {
+        const size_t want = ext == "qka" ? 16 : 64;
+        std::ifstream f(path, std::ios::binary);
+        if (!f)
+            return 0;
+        std::vector<uint8_t> head(want);
+        f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(want));
+        if (static_cast<size_t>(f.gcount()) != want)
+            return 0;
+        if (ext == "qka") {
+            if (std::memcmp(head.data(), "QKA\0", 4) != 0)
+                return 0;
+            const uint32_t n =
+                head[4] | (head[5] << 8) | (head[6] << 16) | (uint32_t(head[7]) << 24);
+            return n > 0x7FFFFFFFu ? 0 : static_cast<int>(n);
+        }
+        return std::memcmp(head.data(), "WTA", 3) == 0 ? head[4] : 0;
+    }
+    if (ext == "dvf" || ext == "yuv")
+        return 1;
+    ImgFileInfoRecord info{};
+    return ImgFileInfo(path.c_str(), 0, &info) ? 1 : 0;
+}
+
+bool CImageOpe::DeleteMatchingFiles(const std::string& mask) {
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(mask.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    do {
+        const std::string name = fd.cFileName;
+        if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        DeleteNormal(programFolder_ + name);
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return true;
+}
+
+bool CImageOpe::SaveFitted(const std::string& destination, HGLOBAL image, int w, int h) {
+    ImgInfoRecord info{};
+    if (!ImageInfo(image, info))
+        return false;
+    const uint32_t iw = info.width, ih = info.height;
+    HGLOBAL fitted = nullptr;
+    const bool unchanged =
+        (iw == uint32_t(w) && ih <= uint32_t(h)) || (iw <= uint32_t(w) && ih == uint32_t(h));
+    if (!unchanged) {
+        uint32_t nw, nh;
+        if (uint64_t(iw) * 3 > uint64_t(ih) * 4) {
+            nw = uint32_t(w);
+            nh = static_cast<uint32_t>(uint64_t(ih) * uint32_t(w) / iw);
+        } else {
+            nh = uint32_t(h);
+            nw = static_cast<uint32_t>(uint64_t(iw) * uint32_t(h) / ih);
+        }
+        if (nw == 0)
+            nw = 1;
+        if (nh == 0)
+            nh = 1;
+        if (!Resize(image, fitted, static_cast<int>(nw), static_cast<int>(nh))) {
+            LastError = ieBitmapSave;
+            return false;
+        }
+    }
+    HGLOBAL picture = fitted ? fitted : image;
+    DeleteNormal(destination);
+    WaitForFileGone(destination);
+    const bool jpeg = forms::AnsiUpperCase(FileName(destination).GetExt()) == "JPG";
+    const bool ok =
+        jpeg ? ImgSaveJpeg(destination.c_str(), picture, 0, 50, 1, kEmpty, 0, kEmpty, kEmpty,
+                           kEmpty) != 0
+             : ImgSaveBmp(destination.c_str(), picture, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
+    if (ok) {
+        WaitForFile(destination);
+        SetNormal(destination);
+    } else {
+        LastError = ieBitmapSave;
+    }
+    if (fitted)
+        ImgFree(fitted);
+    return ok;
+}
+
+// ---------------------------------------------------------------- conversion
+
+// Resamples to width x height through a selection one row taller, then cuts
+// the polygon (0, 1), (cutWidth, 1), (cutWidth, cutHeight + 1), (0, cutHeight + 1).
+bool CImageOpe::Resample(HGLOBAL image, HGLOBAL& out, int width, int height, int cutWidth,
+                         int cutHeight) {
+    out = nullptr;
+    HGLOBAL a[2] = {nullptr, nullptr};
+    HGLOBAL b[2] = {nullptr, nullptr};
+    if (!ImgSelect(image, a, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, kEmpty, kEmpty, kEmpty))
+        return false;
+    const int resampled =
+        ImgResampleSelection(a, b, width, height + 1, 1, 0, kEmpty, kEmpty, kEmpty);
+    FreeSelection(a);
+    if (!resampled) {
+        FreeSelection(b);
+        return false;
+    }
+    if (b[1]) {
+        ImgFree(b[1]);
+        b[1] = nullptr;
+    }
+    const POINT corners[4] = {{0, 1}, {cutWidth, 1}, {cutWidth, cutHeight + 1}, {0, cutHeight + 1}};
+    const int cut = ImgSelect(b[0], a, 2, corners, 4, 0, 1, 0, 0, 0, 0, kEmpty, kEmpty, kEmpty);
+    FreeSelection(b);
+    if (!cut) {
+        FreeSelection(a);
+        return false;
+    }
+    if (a[1])
+        ImgFree(a[1]);
+    out = a[0];
+    return out != nullptr;
+}
+
+bool CImageOpe::Resize(HGLOBAL image, HGLOBAL& out, int width, int height) {
+    out = nullptr;
+    ImgInfoRecord info{};
+    if (!ImageInfo(image, info) || width <= 0 || height <= 0)
+        return false;
+    if (info.width == uint32_t(width) && info.height == uint32_t(height)) {
+        out = ImgCopy(image, 0, kEmpty, kEmpty, kEmpty);
+        return out != nullptr;
+    }
+    return Resample(image, out, width, height, width, height);
+}
+
+bool CImageOpe::Rotate90(HGLOBAL image, HGLOBAL& out, int direction) {
+    if (direction != 1 && direction != 2) {
+        out = image;
+        return true;
+    }
+    out = nullptr;
+    ImgInfoRecord info{};
+    if (!ImageInfo(image, info))
+        return false;
+    const int w = static_cast<int>(info.width), h = static_cast<int>(info.height);
+    HGLOBAL canvas = ImgNew(h, w, 24, 127, 127, 127, 0, kEmpty, kEmpty, kEmpty);
+    HGLOBAL sel[2] = {nullptr, nullptr};
+    if (canvas && ImgSelect(image, sel, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, kEmpty, kEmpty, kEmpty))
+        out = ImgPasteSelection(canvas, sel, direction == 1 ? -9000 : 9000, 0, 0, 255, 0, 0, 0,
+                                h / 2, w / 2, 1, 0, kEmpty, kEmpty, kEmpty);
+    FreeSelection(sel);
+    if (canvas)
+        ImgFree(canvas);
+    return out != nullptr;
+}
+
+bool CImageOpe::FitIntoBox(HGLOBAL image, HGLOBAL& out, int bw, int bh, COLORREF colour) {
+    out = nullptr;
+    ImgInfoRecord info{};
+    if (!ImageInfo(image, info) || bw <= 0 || bh <= 0)
+        return false;
+    const int64_t w = info.width, h = info.height;
+    if (w == bw && h == bh) {
+        out = ImgCopy(image, 0, kEmpty, kEmpty, kEmpty);
+        return out != nullptr;
+    }
+    const bool sameRatio = w * bh == int64_t(bw) * h;
+    int nw, nh;
+    if (w * bh > h * bw) {
+        nw = bw;
+        nh = static_cast<int>(int64_t(bw) * h / w);
+    } else {
+        nh = bh;
+        nw = static_cast<int>(int64_t(bh) * w / h);
+    }
+    if (nw < 1)
+        nw = 1;
+    if (nh < 1)
+        nh = 1;
+    HGLOBAL resampled = nullptr;
+    if (!Resample(image, resampled, nw, nh, bw, bh))
+        return false;
+    if (sameRatio) {
+        out = resampled;
+        return true;
+    }
+    HGLOBAL canvas = ImgNew(bw, bh, 24, GetRValue(colour), GetGValue(colour), GetBValue(colour), 0,
+                            kEmpty, kEmpty, kEmpty);
+    HGLOBAL sel[2] = {nullptr, nullptr};
+    if (canvas &&
+        ImgSelect(resampled, sel, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, kEmpty, kEmpty, kEmpty))
+        out = ImgPasteSelection(canvas, sel, 0, 0, 0, 255, 0, 0, 0, bw / 2 - 1, bh / 2 - 1, 1, 0,
+                                kEmpty, kEmpty, kEmpty);
+    FreeSelection(sel);
+    if (canvas)
+        ImgFree(canvas);
+    ImgFree(resampled);
+    return out != nullptr;
+}
+
+bool CImageOpe::ConvertToBmp(const std::string& source, const std::string& destination,
+                             int correction) {
+    const std::string ext = Lower(FileName(source).GetExt());
+    if (ext == "dvf") {
+        if (!dv_.ConvertToBmp(source, destination, correction)) {
+            LastError = ieUnreadable;
+            return false;
+        }
+        WaitForFile(destination);
+        return true;
+    }
+    if (ext == "yuv") {
+        if (!yuv_.ConvertToBmp(source, destination)) {
+            LastError = ieUnreadable;
+            return false;
+        }
+        WaitForFile(destination);
+        HGLOBAL image = ImgLoad(destination.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+        ImgInfoRecord info{};
+        if (!ImageInfo(image, info)) {
+            if (image)
+                ImgFree(image);
+            LastError = ieUnreadable;
+            return false;
+        }
+        const bool ok = info.height >= 300 || RestoreFullHeight(image, destination);
+        ImgFree(image);
+        return ok;
+    }
+    ImgFileInfoRecord fileInfo{};
+    if (!ImgFileInfo(source.c_str(), 0, &fileInfo))
+        return false;
+    if (fileInfo.formatCode == IMG_FMT_BMP) {
+        if (!CopyFileA(source.c_str(), destination.c_str(), FALSE))
+            return false;
+        WaitForFile(destination);
+        return true;
+    }
+    HGLOBAL image = ImgLoad(source.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    if (!image)
+        return false;
+    const bool ok = ImgSaveBmp(destination.c_str(), image, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
+    if (ok)
+        WaitForFile(destination);
+    ImgFree(image);
+    return ok;
+}
+
+// Loads an album picture, converting a capture file through "tmp.bmp".
+HGLOBAL CImageOpe::LoadSource(const std::string& source, int correction) {
+    const std::string ext = Lower(FileName(source).GetExt());
+    if (ext != "dvf" && ext != "yuv")
+        return ImgLoad(source.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    const std::string tmp = programFolder_ + "tmp.bmp";
+    if (!ConvertToBmp(source, tmp, correction))
+        return nullptr;
+    HGLOBAL image = ImgLoad(tmp.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    DeleteNormal(tmp);
+    return image;
+}
+
+bool CImageOpe::ExportImage(const std::string& source, const std::string& destination) {
+    CursorScope cursor;
+    static ExportSettings defaults;
+    const ExportSettings& s = g_ExportSettings ? *g_ExportSettings : defaults;
+    HGLOBAL image = LoadSource(source, s.Correction);
+    if (!image) {
+        LastError = ieUnreadable;
+        return false;
+    }
+    if (s.SizeMode != 0) {
+        HGLOBAL fitted = nullptr;
+        if (FitIntoBox(image, fitted, s.TargetWidth, s.TargetHeight, LetterboxColour)) {
+            ImgFree(image);
+            image = fitted;
+        }
+    }
+    if (s.Rotation == 1 || s.Rotation == 2) {
+        HGLOBAL turned = nullptr;
+        if (Rotate90(image, turned, s.Rotation) && turned != image) {
+            ImgFree(image);
+            image = turned;
+        }
+    }
+    SetNormal(destination);
+    bool ok = false;
+    switch (s.Format) {
+    case 0:
+        ok = ImgSaveJpeg(destination.c_str(), image, 0, s.Quality, 0, kEmpty, 0, kEmpty, kEmpty,
+                         kEmpty) != 0;
+        break;
+    case 1:
+        ok = ImgSaveBmp(destination.c_str(), image, 0, 0, kEmpty, kEmpty, kEmpty) != 0;
+        break;
+    case 2:
+        ok = WriteDcfJpeg(destination, image, DcfInfo, s.Quality);
+        break;
+    default:
+        break;
+    }
+    if (ok)
+        WaitForFile(destination);
+    else
+        LastError = ieExportWrite;
+    ImgFree(image);
+    return ok;
+}
+
+bool CImageOpe::WriteDcfJpeg(const std::string& destination, HGLOBAL image, const DCF_Info* info,
+                             int quality) {
+    DCF_Info block{};
+    if (info)
+        block = *info;
+    HGLOBAL thumbnail = nullptr;
+    if (!FitIntoBox(image, thumbnail, 160, 120, RGB(255, 255, 255)))
+        return false;
+
+    const std::string tn = programFolder_ + "tn.jpg";
+    const std::string main = programFolder_ + "temp.jpg";
+    bool ok = false;
+    std::vector<uint8_t> bytes, thumbPart, mainPart;
+    DeleteNormal(tn);
+    WaitForFileGone(tn);
+    const bool tnSaved =
+        ImgSaveJpeg(tn.c_str(), thumbnail, 0, 50, 1, kEmpty, 0, kEmpty, kEmpty, kEmpty) != 0;
+    ImgFree(thumbnail);
+    ImgInfoRecord imageInfo{};
+    FILETIME written{}, local{};
+    if (tnSaved && WaitForFile(tn) && ReadWhole(tn, bytes) && FromFirstDqt(bytes, thumbPart) &&
+        ImgSaveJpeg(main.c_str(), image, 0, quality, 1, kEmpty, 0, kEmpty, kEmpty, kEmpty) &&
+        WaitForFile(main) && ReadWhole(main, bytes) && FromFirstDqt(bytes, mainPart) &&
+        thumbPart.size() + 2 <= 0xFFFF && ImageInfo(image, imageInfo) &&
+        GetFileWriteTime(main, written) && FileTimeToLocalFileTime(&written, &local)) {
+        C_DCF_Data dcf;
+        dcf.thumbnailLength = static_cast<uint16_t>(thumbPart.size() + 2);
+        dcf.description = std::string(block.description, strnlen(block.description, 255));
+        dcf.make = std::string(block.make, strnlen(block.make, 255));
+        dcf.model = std::string(block.model, strnlen(block.model, 255));
+        dcf.width = imageInfo.width;
+        dcf.height = imageInfo.height;
+        dcf.SetDateTime(0, local);
+        dcf.SetDateTime(1, local);
+        dcf.makerValue = block.makerValue;
+        if (dcf.Build(block.writeMakerNote)) {
+            std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+            static const char soi[2] = {'\xFF', '\xD8'};
+            out.write(soi, 2);
+            out.write(reinterpret_cast<const char*>(dcf.Buffer()), dcf.DataLength() + 10);
+            out.write(soi, 2);
+            out.write(reinterpret_cast<const char*>(thumbPart.data()),
+                      static_cast<std::streamsize>(thumbPart.size()));
+            out.write(reinterpret_cast<const char*>(mainPart.data()),
+                      static_cast<std::streamsize>(mainPart.size()));
+            out.close();
+            ok = static_cast<bool>(out);
+        }
+    }
+    DeleteNormal(main);
+    DeleteNormal(tn);
+    if (ok)
+        WaitForFile(destination);
+    else
+        DeleteNormal(destination);
+    return ok;
+}
+
+bool CImageOpe::MakeResizedCopy(const std::string& destination, const std::string& source,
+                                int boxWidth, int boxHeight) {
+    WaitForFile(source);
+    HGLOBAL image = LoadSource(source, 0);
+    if (!image)
+        return false;
+    const bool ok = SaveFitted(destination, image, boxWidth, boxHeight);
+    WaitForFile(destination);
+    ImgFree(image);
+    return ok;
+}
+
+// Until the album list is part of the engine, the album counts as empty.
+int AlbumItemCount() {
+    return 0;
+}

@@ -1,0 +1,161 @@
+// The image engine: turns files into album pictures (numbered working copies
+// with 100 x 75 thumbnails in the program folder), converts capture files to
+// bitmaps, and scales, turns, letterboxes and writes pictures for export.
+// Beside it, the program-wide waits and small file helpers of the same unit;
+// the device layer uses the waits too, also on its worker threads.
+#pragma once
+
+#include "engine/Dcfdata.h"
+#include "engine/Dv_file.h"
+#include "engine/Yuv_file.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// Processes the calling thread's pending window messages (through the
+// application object) and sleeps in 10 ms steps until at least ms have passed
+// on the program's clock; returns the milliseconds that passed.
+DWORD WaitWithMessages(DWORD ms);
+
+// How long WaitForFile and WaitForFileGone keep trying (10 s).
+extern DWORD g_FileWaitLimitMs;
+// True as soon as the path exists; false once the limit has passed. Tries
+// every 20 ms, processing window messages meanwhile.
+bool WaitForFile(const std::string& path);
+// True as soon as the path no longer exists; false once the limit has passed.
+bool WaitForFileGone(const std::string& path);
+
+// The path when it names an existing folder, else the empty text.
+std::string ExistingFolder(const std::string& path);
+
+// The file's last-write time. False when the file cannot be opened (time left
+// as it was) or its information cannot be read (time zeroed).
+bool GetFileWriteTime(const std::string& path, FILETIME& time);
+
+// The album's limit of pictures.
+constexpr int MaxAlbumItems = 200;
+// Album format codes beyond the imaging library's: capture formats.
+constexpr int FormatDvStill = 257;
+constexpr int FormatYuv = 273;
+// Slice level of a picture that is no title image.
+constexpr int NoSliceLevel = 0xFF00;
+
+// What the image engine asks of the main window, which sets it up when it is
+// created: its handle (an engine notifying it is the program-wide engine, the
+// one held to the album's limit), the limit message, and the album's changed
+// flag.
+struct MainWindowLink {
+    HWND handle = nullptr;
+    std::function<void()> ShowFrameLimitMessage;
+    std::function<void()> SetAlbumChanged;
+};
+extern MainWindowLink g_MainWindowLink;
+
+// The export settings of the image format dialog, read by ExportImage.
+struct ExportSettings {
+    int Format = 0;   // 0 JPEG, 1 BMP, 2 DCF JPEG
+    int Quality = 75; // JPEG quality 0..100
+    int SizeMode = 0; // 0 keep the size, else fit into TargetWidth x TargetHeight
+    int TargetWidth = 640;
+    int TargetHeight = 480;
+    int Rotation = 0;   // 0 none, 1 90 degrees clockwise, 2 counterclockwise
+    int Correction = 0; // DV correction: 0 none, 1 field, 3 movement
+};
+// The settings in force (the image format dialog's); defaults when none.
+extern ExportSettings* g_ExportSettings;
+
+// Last-error codes of the engine.
+enum ImageError : int {
+    ieNone = 0,
+    ieNoFile = 1,      // the file does not exist (or is a folder)
+    ieUnreadable = 2,  // the picture can't be read or converted
+    ieNoDiskSpace = 3, // too little free space for a capture's work files
+    ieBitmapSave = 5,  // a bitmap could not be scaled or saved
+    ieNoAlbumName = 6, // no free working name
+    ieExportWrite = 7, // the export destination could not be written
+    ieThumbnail = 8,   // the thumbnail could not be made
+    ieAlbumFull = 9,   // the album holds 200 pictures
+};
+
+class CImageOpe {
+public:
+    explicit CImageOpe(HWND notifyWindow);
+    ~CImageOpe();
+    CImageOpe(const CImageOpe&) = delete;
+    CImageOpe& operator=(const CImageOpe&) = delete;
+
+    // Adds the file as the picture at the album index; the notify window gets
+    // WM_IMAGEADDED (sent) and reads the facts below while handling it.
+    bool AddImage(const std::string& path, int index);
+    // How many pictures the file would add (0 when none or unreadable).
+    int CountImages(const std::string& path);
+    bool AddPicture(const std::string& path);
+    bool AddDvStill(const std::string& path);
+    bool AddYuv(const std::string& path);
+    bool AddTitle(const std::string& path);
+    // The first free working base (program folder + "yxv1" + three digits)
+    // from start on; empty when none is free.
+    std::string NewAlbumName(int start);
+    // Writes the picture fitted into w x h (JPEG at quality 50 when the
+    // destination's extension is "jpg", else BMP).
+    bool SaveFitted(const std::string& destination, HGLOBAL image, int w, int h);
+    // Deletes the plain files of the program folder that match the mask.
+    bool DeleteMatchingFiles(const std::string& mask);
+
+    // Conversion and export.
+    bool ExportImage(const std::string& source, const std::string& destination);
+    bool WriteDcfJpeg(const std::string& destination, HGLOBAL image, const DCF_Info* info,
+                      int quality);
+    bool MakeResizedCopy(const std::string& destination, const std::string& source, int boxWidth,
+                         int boxHeight);
+    bool ConvertToBmp(const std::string& source, const std::string& destination, int correction);
+    bool Resize(HGLOBAL image, HGLOBAL& out, int width, int height);
+    bool Rotate90(HGLOBAL image, HGLOBAL& out, int direction);
+    bool FitIntoBox(HGLOBAL image, HGLOBAL& out, int boxWidth, int boxHeight, COLORREF colour);
+
+    // Album files (qka, wta) are read by the album-file readers; until they
+    // are part of the program such a file is refused as unreadable.
+    bool ImportAlbum(const std::string& path);
+    bool ImportOldAlbum(const std::string& path);
+
+    // Folder of the program file, with a trailing backslash.
+    const std::string& ProgramFolder() const { return programFolder_; }
+    HWND NotifyWindow() const { return notifyWindow_; }
+    DV_FILE& DvFile() { return dv_; }
+    YUV_FILE& YuvFile() { return yuv_; }
+
+    // Facts of the last add, read by the notify window in WM_IMAGEADDED.
+    int LastError = ieNone;
+    int Width = 0;
+    int Height = 0;
+    int FormatCode = 0;
+    int SliceLevel = NoSliceLevel;
+    std::string AlbumFile;
+    std::string Extension;
+    std::string ThumbnailFile;
+    FILETIME SourceTime{};
+    uint32_t FileSize = 0;
+    std::string TimeCode;
+    // Export: border colour of FitIntoBox (red in the low byte) and the DCF
+    // information of a DCF export (none: null).
+    COLORREF LetterboxColour = 0;
+    const DCF_Info* DcfInfo = nullptr;
+    int TargetIndex = 0;
+
+private:
+    bool AlbumFull();
+    bool Finish();
+    bool CaptureNames(const std::string& path, std::string& tempBitmap);
+    bool CopyCapture(const std::string& path);
+    bool RestoreFullHeight(HGLOBAL& image, const std::string& bitmap);
+    HGLOBAL LoadSource(const std::string& source, int correction);
+    static bool Resample(HGLOBAL image, HGLOBAL& out, int width, int height, int cutWidth,
+                         int cutHeight);
+
+    HWND notifyWindow_;
+    std::string programFolder_;
+    DV_FILE dv_;
+    YUV_FILE yuv_;
+};

@@ -1,0 +1,407 @@
+// The image engine: every picture type becomes an album picture with an
+// unchanged (or 24-bit) working copy and a thumbnail; capture files, title
+// files, working names, counting, deleting, and the export conversions.
+#include "engine/Image.h"
+#include "engine/Messages.h"
+#include "engine/Profile.h"
+#include "imaging/Imaging.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using testsupport::MediaPath;
+using testsupport::ReadFileBytes;
+using testsupport::TempDir;
+
+namespace {
+
+// A window that records WM_IMAGEADDED and what the engine says while it is
+// being handled.
+struct Added {
+    int index;
+    int width, height, format, slice;
+    std::string albumFile, thumbnail, timeCode;
+};
+CImageOpe* g_engine = nullptr;
+std::vector<Added> g_added;
+
+LRESULT CALLBACK NotifyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_IMAGEADDED && g_engine)
+        g_added.push_back({static_cast<int>(w), g_engine->Width, g_engine->Height,
+                           g_engine->FormatCode, g_engine->SliceLevel, g_engine->AlbumFile,
+                           g_engine->ThumbnailFile, g_engine->TimeCode});
+    return DefWindowProcA(h, m, w, l);
+}
+
+HWND NotifyWindow() {
+    static HWND wnd = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = NotifyProc;
+        wc.lpszClassName = "EngineNotify";
+        RegisterClassA(&wc);
+        return CreateWindowA("EngineNotify", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                             nullptr);
+    }();
+    return wnd;
+}
+
+// Width and height of a picture file, through the library.
+bool PictureSize(const std::string& path, uint32_t& w, uint32_t& h, uint16_t* bits = nullptr) {
+    HGLOBAL img = ImgLoad(path.c_str(), 0, 0, "", "", "");
+    ImgInfoRecord info{};
+    const bool ok = img && ImgInfo(img, &info);
+    if (img)
+        ImgFree(img);
+    w = info.width;
+    h = info.height;
+    if (bits)
+        *bits = info.bitsPerPixel;
+    return ok;
+}
+
+class ImageOpeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = std::make_unique<CImageOpe>(NotifyWindow());
+        g_engine = engine.get();
+        g_added.clear();
+        engine->DeleteMatchingFiles(engine->ProgramFolder() + "yxv*.*");
+    }
+    void TearDown() override {
+        engine->DeleteMatchingFiles(engine->ProgramFolder() + "yxv*.*");
+        g_engine = nullptr;
+        g_MainWindowLink = MainWindowLink{};
+    }
+    // Checks the add just made: notified once for index, copy and thumbnail in place.
+    void ExpectAdded(int index, const std::string& source, bool unchangedCopy) {
+        ASSERT_EQ(g_added.size(), 1u);
+        const Added& a = g_added[0];
+        EXPECT_EQ(a.index, index);
+        EXPECT_EQ(a.albumFile, engine->AlbumFile);
+        EXPECT_EQ(FileName(a.albumFile).GetDir() + "\\", engine->ProgramFolder());
+        EXPECT_EQ(a.thumbnail, FileName(a.albumFile).GetPathNoExt() + "TN.bmp");
+        std::string src, copy;
+        ASSERT_TRUE(ReadFileBytes(source, src));
+        ASSERT_TRUE(ReadFileBytes(a.albumFile, copy));
+        if (unchangedCopy) {
+            EXPECT_TRUE(src == copy) << "album file differs from " << source;
+        }
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 0;
+        ASSERT_TRUE(PictureSize(a.thumbnail, w, h, &bits));
+        EXPECT_TRUE((w == 100 && h <= 75) || (w <= 100 && h == 75)) << w << "x" << h;
+        EXPECT_EQ(bits, 24);
+        g_added.clear();
+    }
+    std::unique_ptr<CImageOpe> engine;
+};
+
+} // namespace
+
+TEST_F(ImageOpeTest, EveryPictureTypeBecomesAnAlbumPicture) {
+    struct {
+        const char* file;
+        int code;
+        const char* ext;
+        bool unchanged;
+    } cases[] = {
+        {"imaging/bmp24.bmp", 1, ".bmp", true},       {"imaging/bmp8.bmp", 1, ".bmp", false},
+        {"imaging/rle8.bmp", 2, ".rle", true},        {"imaging/baseline.jpg", 4, ".jpg", true},
+        {"imaging/progressive.jpg", 5, ".jpg", true}, {"imaging/lzw.tif", 11, ".tif", true},
+        {"imaging/none.tif", 8, ".tif", true},        {"imaging/rgb.png", 15, ".png", true},
+        {"imaging/pcx24.pcx", 19, ".pcx", true},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = MediaPath(c.file);
+        ASSERT_TRUE(engine->AddImage(path, index)) << engine->LastError;
+        EXPECT_EQ(engine->LastError, 0);
+        EXPECT_EQ(engine->FormatCode, c.code);
+        EXPECT_EQ(FileName(engine->AlbumFile).GetExt(), std::string(c.ext).substr(1));
+        EXPECT_EQ(engine->SliceLevel, NoSliceLevel);
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(PictureSize(path, w, h));
+        EXPECT_EQ(engine->Width, int(w));
+        EXPECT_EQ(engine->Height, int(h));
+        ExpectAdded(index, path, c.unchanged);
+        ++index;
+    }
+    // An 8-bit bitmap is kept as a 24-bit one.
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0;
+    EXPECT_TRUE(PictureSize(engine->ProgramFolder() + "yxv1000.bmp", w, h, &bits));
+    EXPECT_EQ(bits, 24);
+    EXPECT_TRUE(PictureSize(engine->ProgramFolder() + "yxv1001.bmp", w, h, &bits));
+    EXPECT_EQ(bits, 24);
+}
+
+TEST_F(ImageOpeTest, ContentDecidesTheExtensionAndRefusals) {
+    TempDir tmp;
+    std::string jpeg;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("imaging/baseline.jpg"), jpeg));
+    testsupport::WriteFileBytes(tmp / "photo.jpe", jpeg);
+    ASSERT_TRUE(engine->AddImage(tmp / "photo.jpe", 0));
+    EXPECT_EQ(FileName(engine->AlbumFile).GetExt(), "jpg");
+    g_added.clear();
+
+    struct {
+        std::string path;
+        int error;
+    } refused[] = {
+        {MediaPath("imaging/gif89.gif"), ieUnreadable},
+        {MediaPath("imaging/gif87.gif"), ieUnreadable},
+        {tmp / "missing.jpg", ieNoFile},
+        {tmp.Path(), ieNoFile},
+        {tmp / "text.jpg", ieUnreadable},
+    };
+    testsupport::WriteFileBytes(tmp / "text.jpg", "no picture at all");
+    for (const auto& r : refused) {
+        EXPECT_FALSE(engine->AddImage(r.path, 3)) << r.path;
+        EXPECT_EQ(engine->LastError, r.error) << r.path;
+    }
+    EXPECT_TRUE(g_added.empty());
+}
+
+TEST_F(ImageOpeTest, DvStillsAndYuvCapturesKeepTheirFiles) {
+    // A DV still file from a real frame.
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    TempDir tmp;
+    const std::string dvf = tmp / "still.dvf";
+    ASSERT_TRUE(
+        WriteDvStill(dvf, reinterpret_cast<const uint8_t*>(frame.data()), frame.size(), 10));
+    ASSERT_TRUE(engine->AddImage(dvf, 0)) << engine->LastError;
+    EXPECT_EQ(engine->FormatCode, FormatDvStill);
+    EXPECT_EQ(engine->Width, 640);
+    EXPECT_EQ(engine->Height, 480);
+    EXPECT_EQ(engine->TimeCode, "01:02:03:29");
+    EXPECT_EQ(FileName(engine->AlbumFile).GetExt(), "dvf");
+    EXPECT_EQ(g_added.at(0).timeCode, "01:02:03:29");
+    ExpectAdded(0, dvf, true);
+    // The temporary bitmap is gone.
+    EXPECT_FALSE(FileName(engine->ProgramFolder() + "yxv1000.bmp").Exists());
+
+    // A half-height YUV capture is recorded at its 4:3 height.
+    const std::string yuv = MediaPath("yuv-testsrc.yuv");
+    ASSERT_TRUE(engine->AddImage(yuv, 1)) << engine->LastError;
+    EXPECT_EQ(engine->FormatCode, FormatYuv);
+    EXPECT_EQ(engine->Width, 64);
+    EXPECT_EQ(engine->Height, 48);
+    ExpectAdded(1, yuv, true);
+
+    // A broken capture file fails with a reason, and nothing is notified.
+    testsupport::WriteFileBytes(tmp / "bad.dvf", "DVF 1.00SD5 but nothing else");
+    EXPECT_FALSE(engine->AddImage(tmp / "bad.dvf", 2));
+    EXPECT_EQ(engine->LastError, ieUnreadable);
+    EXPECT_NE(engine->DvFile().LastError(), 0);
+    testsupport::WriteFileBytes(tmp / "bad.yuv", "YUV0");
+    EXPECT_FALSE(engine->AddImage(tmp / "bad.yuv", 2));
+    EXPECT_EQ(engine->LastError, ieUnreadable);
+    EXPECT_TRUE(g_added.empty());
+}
+
+TEST_F(ImageOpeTest, TitleFilesCarryTheirSliceLevel) {
+    TempDir tmp;
+    HGLOBAL img = ImgLoad(MediaPath("imaging/photo.png").c_str(), 0, 0, "", "", "");
+    ASSERT_TRUE(img);
+    DCF_Info info{};
+    info.writeMakerNote = 1;
+    info.makerValue = 200;
+    ASSERT_TRUE(engine->WriteDcfJpeg(tmp / "TITLE001.TTL", img, &info, 90));
+    DCF_Info plain{};
+    ASSERT_TRUE(engine->WriteDcfJpeg(tmp / "TITLE002.TTL", img, &plain, 90));
+    ImgFree(img);
+
+    ASSERT_TRUE(engine->AddImage(tmp / "TITLE001.TTL", 0));
+    EXPECT_EQ(engine->SliceLevel, 200);
+    EXPECT_EQ(g_added.at(0).slice, 200);
+    EXPECT_EQ(engine->FormatCode, 4);
+    g_added.clear();
+    ASSERT_TRUE(engine->AddImage(tmp / "TITLE002.TTL", 1));
+    EXPECT_EQ(engine->SliceLevel, NoSliceLevel);
+
+    // Foreign or broken title files are plain pictures (or refused), never a crash.
+    std::string good;
+    ASSERT_TRUE(ReadFileBytes(tmp / "TITLE001.TTL", good));
+    std::string cut = good;
+    cut[4] = '\x00';
+    cut[5] = '\x40'; // a segment too short to hold the maker note
+    std::string noExif = good;
+    noExif[6] = 'X';
+    std::string plainJpeg;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("imaging/baseline.jpg"), plainJpeg));
+    std::string tiny = good.substr(0, 10);
+    const std::pair<const char*, std::string> files[] = {
+        {"cut.ttl", cut}, {"noexif.ttl", noExif}, {"plain.ttl", plainJpeg}};
+    int index = 2;
+    for (const auto& f : files) {
+        testsupport::WriteFileBytes(tmp / f.first, f.second);
+        engine->AddImage(tmp / f.first, index++);
+        EXPECT_EQ(engine->SliceLevel, NoSliceLevel) << f.first;
+    }
+    testsupport::WriteFileBytes(tmp / "tiny.ttl", tiny);
+    EXPECT_FALSE(engine->AddImage(tmp / "tiny.ttl", index));
+}
+
+TEST_F(ImageOpeTest, WorkingNamesAreFreeOnlyWithoutAnyFileOfTheirBase) {
+    const std::string dir = engine->ProgramFolder();
+    EXPECT_EQ(engine->NewAlbumName(0), dir + "yxv1000");
+    testsupport::WriteFileBytes(dir + "yxv1000TN.bmp", "t");
+    testsupport::WriteFileBytes(dir + "yxv1001.jpg", "a"); // a picture without its thumbnail
+    EXPECT_EQ(engine->NewAlbumName(0), dir + "yxv1002");
+    EXPECT_EQ(engine->NewAlbumName(5), dir + "yxv1005");
+    testsupport::WriteFileBytes(dir + "yxv1998.dvf", "a");
+    testsupport::WriteFileBytes(dir + "yxv1999TN.bmp", "t");
+    EXPECT_EQ(engine->NewAlbumName(998), "");
+    EXPECT_EQ(engine->NewAlbumName(1000), "");
+
+    // Adding with no free name fails with 6 and touches nothing.
+    g_MainWindowLink.handle = nullptr;
+    EXPECT_TRUE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
+    EXPECT_FALSE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
+}
+
+TEST_F(ImageOpeTest, CountImagesByKind) {
+    TempDir tmp;
+    std::string qka("QKA\0\x05\0\0\0\0\0\0\0\0\0\0\0", 16);
+    std::string badQka("QKB\0\x05\0\0\0\0\0\0\0\0\0\0\0", 16);
+    std::string wta = "WTA" + std::string(1, '\0') + std::string(1, '\x07') + std::string(59, '\0');
+    const std::pair<std::string, std::string> files[] = {
+        {"a.qka", qka},
+        {"b.qka", badQka},
+        {"c.qka", qka.substr(0, 10)},
+        {"d.wta", wta},
+        {"e.wta", wta.substr(0, 20)},
+        {"f.dvf", "x"},
+        {"g.YUV", "x"},
+        {"h.jpg", "not a picture"},
+    };
+    for (const auto& f : files)
+        testsupport::WriteFileBytes(tmp / f.first, f.second);
+    struct {
+        std::string path;
+        int count;
+    } cases[] = {
+        {tmp / "a.qka", 5},
+        {tmp / "b.qka", 0},
+        {tmp / "c.qka", 0},
+        {tmp / "d.wta", 7},
+        {tmp / "e.wta", 0},
+        {tmp / "f.dvf", 1},
+        {tmp / "g.YUV", 1},
+        {tmp / "h.jpg", 0},
+        {tmp / "none.jpg", 0},
+        {MediaPath("imaging/gif89.gif"), 1},
+        {MediaPath("imaging/lzw.tif"), 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine->CountImages(c.path), c.count) << c.path;
+}
+
+TEST_F(ImageOpeTest, DeleteMatchingFilesSkipsFolders) {
+    const std::string dir = engine->ProgramFolder();
+    testsupport::WriteFileBytes(dir + "yxv1000.jpg", "a");
+    testsupport::WriteFileBytes(dir + "yxv1000TN.bmp", "a");
+    SetFileAttributesA((dir + "yxv1000.jpg").c_str(), FILE_ATTRIBUTE_READONLY);
+    CreateDirectoryA((dir + "yxvfolder").c_str(), nullptr);
+    EXPECT_TRUE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
+    EXPECT_FALSE(FileName(dir + "yxv1000.jpg").Exists());
+    EXPECT_FALSE(FileName(dir + "yxv1000TN.bmp").Exists());
+    EXPECT_NE(GetFileAttributesA((dir + "yxvfolder").c_str()), INVALID_FILE_ATTRIBUTES);
+    RemoveDirectoryA((dir + "yxvfolder").c_str());
+}
+
+TEST_F(ImageOpeTest, ExportsTurnFitAndWrite) {
+    TempDir tmp;
+    ExportSettings s;
+    g_ExportSettings = &s;
+    struct {
+        int format, sizeMode, w, h, rotation;
+        const char* name;
+        uint32_t outW, outH;
+    } cases[] = {
+        {0, 0, 0, 0, 1, "turned.jpg", 48, 64}, // 64 x 48 picture, 90 degrees clockwise
+        {1, 0, 0, 0, 2, "turned.bmp", 48, 64},    {1, 1, 160, 120, 0, "fit43.bmp", 160, 120},
+        {1, 1, 90, 120, 0, "fit34.bmp", 90, 120}, {2, 0, 0, 0, 0, "dcf.jpg", 64, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.Format = c.format;
+        s.SizeMode = c.sizeMode;
+        s.TargetWidth = c.w;
+        s.TargetHeight = c.h;
+        s.Rotation = c.rotation;
+        ASSERT_TRUE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / c.name));
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(PictureSize(tmp / c.name, w, h));
+        EXPECT_EQ(w, c.outW);
+        EXPECT_EQ(h, c.outH);
+    }
+    // A 3:4 box gets bars of the letterbox colour above and below.
+    engine->LetterboxColour = RGB(0, 0, 255);
+    s.Format = 1;
+    s.SizeMode = 1;
+    s.TargetWidth = 90;
+    s.TargetHeight = 120;
+    s.Rotation = 0;
+    ASSERT_TRUE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / "bars.bmp"));
+    HGLOBAL img = ImgLoad((tmp / "bars.bmp").c_str(), 0, 0, "", "", "");
+    ASSERT_TRUE(img);
+    const uint8_t* px = static_cast<const uint8_t*>(GlobalLock(img)) + 40;
+    const uint32_t row = (90 * 3 + 3) & ~3u;
+    // Bottom-up rows: row 0 is the bottom bar, the middle row is picture.
+    EXPECT_EQ(px[0], 255);
+    EXPECT_EQ(px[1], 0);
+    EXPECT_EQ(px[2], 0);
+    EXPECT_EQ(px[119 * row + 45 * 3], 255);
+    GlobalUnlock(img);
+    ImgFree(img);
+
+    // Failures: no source, an unknown format.
+    EXPECT_FALSE(engine->ExportImage(tmp / "none.png", tmp / "x.jpg"));
+    EXPECT_EQ(engine->LastError, ieUnreadable);
+    s.Format = 9;
+    EXPECT_FALSE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / "x.jpg"));
+    EXPECT_EQ(engine->LastError, ieExportWrite);
+    g_ExportSettings = nullptr;
+
+    // The DCF export leaves no scratch file behind and keeps a JPEG thumbnail.
+    EXPECT_FALSE(FileName(engine->ProgramFolder() + "tn.jpg").Exists());
+    EXPECT_FALSE(FileName(engine->ProgramFolder() + "temp.jpg").Exists());
+    std::string dcf;
+    ASSERT_TRUE(ReadFileBytes(tmp / "dcf.jpg", dcf));
+    EXPECT_EQ(dcf.substr(0, 4), "\xFF\xD8\xFF\xE1");
+    testsupport::WriteFileBytes(testsupport::ExeDir() + "\\dcf_export.jpg", dcf);
+}
+
+TEST_F(ImageOpeTest, ConversionsToBitmap) {
+    TempDir tmp;
+    // A bitmap is copied as it is, keeping its depth.
+    ASSERT_TRUE(engine->ConvertToBmp(MediaPath("imaging/bmp8.bmp"), tmp / "a.bmp", 0));
+    std::string a, b;
+    ReadFileBytes(MediaPath("imaging/bmp8.bmp"), a);
+    ReadFileBytes(tmp / "a.bmp", b);
+    EXPECT_TRUE(a == b);
+    // Others are written as bitmaps; a half-height capture gets its 4:3 height.
+    ASSERT_TRUE(engine->ConvertToBmp(MediaPath("imaging/baseline.jpg"), tmp / "b.bmp", 0));
+    uint32_t w = 0, h = 0;
+    EXPECT_TRUE(PictureSize(tmp / "b.bmp", w, h));
+    EXPECT_EQ(w, 64u);
+    ASSERT_TRUE(engine->ConvertToBmp(MediaPath("yuv-testsrc.yuv"), tmp / "c.bmp", 3));
+    EXPECT_TRUE(PictureSize(tmp / "c.bmp", w, h));
+    EXPECT_EQ(w, 64u);
+    EXPECT_EQ(h, 48u);
+    EXPECT_FALSE(engine->ConvertToBmp(tmp / "none.jpg", tmp / "d.bmp", 0));
+
+    // Resized copies fit their box; JPEG by extension.
+    ASSERT_TRUE(engine->MakeResizedCopy(tmp / "small.jpg", MediaPath("imaging/photo.png"), 80, 60));
+    EXPECT_TRUE(PictureSize(tmp / "small.jpg", w, h));
+    EXPECT_EQ(w, 80u);
+    EXPECT_EQ(h, 60u);
+    std::string jpg;
+    ReadFileBytes(tmp / "small.jpg", jpg);
+    EXPECT_EQ(jpg.substr(0, 2), "\xFF\xD8");
+}

@@ -1,0 +1,128 @@
+// The program-wide waits and the small file helpers of the image engine.
+#include "engine/Image.h"
+#include "forms/Library.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::TempDir;
+
+namespace {
+
+// A clock that moves 5 ms at each look and a sleep that moves it further, so
+// a ten-second wait passes in no time.
+struct FakeClock {
+    DWORD now = 1000;
+    DWORD slept = 0;
+    forms::TSeamScope scope;
+    FakeClock() {
+        forms::Seams().TickCount = [this] { return now += 5; };
+        forms::Seams().Sleep = [this](DWORD ms) {
+            slept += ms;
+            now += ms;
+        };
+    }
+};
+
+} // namespace
+
+int g_handled = 0;
+
+LRESULT CALLBACK ProbeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER + 7)
+        ++g_handled;
+    return DefWindowProcA(h, m, w, l);
+}
+
+TEST(ImageWaitsTest, WaitWithMessagesPumpsAndSleepsInSteps) {
+    FakeClock clock;
+    // A message for the calling thread's window is handled during the wait.
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ProbeProc;
+    wc.lpszClassName = "WaitProbe";
+    RegisterClassA(&wc);
+    HWND probe =
+        CreateWindowA("WaitProbe", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(probe);
+    PostMessageA(probe, WM_USER + 7, 0, 0);
+    const DWORD passed = WaitWithMessages(200);
+    EXPECT_GE(passed, 200u);
+    EXPECT_LT(passed, 230u);
+    EXPECT_EQ(g_handled, 1);
+    EXPECT_GT(clock.slept, 0u);
+    EXPECT_EQ(clock.slept % 10, 0u);
+
+    // Short waits do not sleep.
+    clock.slept = 0;
+    EXPECT_GE(WaitWithMessages(10), 10u);
+    EXPECT_EQ(clock.slept, 0u);
+    DestroyWindow(probe);
+}
+
+TEST(ImageWaitsTest, FileWaitsSucceedAtOnceOrGiveUpAfterTheLimit) {
+    TempDir tmp;
+    const std::string file = tmp / "present.bin";
+    testsupport::WriteFileBytes(file, "x");
+    {
+        FakeClock clock;
+        const DWORD start = clock.now;
+        EXPECT_TRUE(WaitForFile(file));
+        EXPECT_TRUE(WaitForFileGone(tmp / "absent.bin"));
+        EXPECT_LT(clock.now - start, 100u);
+    }
+    {
+        FakeClock clock;
+        const DWORD start = clock.now;
+        EXPECT_FALSE(WaitForFile(tmp / "absent.bin"));
+        EXPECT_GT(clock.now - start, 10000u);
+        EXPECT_LT(clock.now - start, 10200u);
+    }
+    {
+        FakeClock clock;
+        EXPECT_FALSE(WaitForFileGone(file));
+    }
+    {
+        // The limit is the program's to set (tests keep it short).
+        FakeClock clock;
+        const DWORD saved = g_FileWaitLimitMs;
+        g_FileWaitLimitMs = 100;
+        const DWORD start = clock.now;
+        EXPECT_FALSE(WaitForFile(tmp / "absent.bin"));
+        EXPECT_LT(clock.now - start, 200u);
+        g_FileWaitLimitMs = saved;
+    }
+}
+
+TEST(ImageWaitsTest, WaitForFileSeesAFileThatComesLater) {
+    TempDir tmp;
+    const std::string file = tmp / "later.bin";
+    forms::TSeamScope scope;
+    int looks = 0;
+    const auto realSleep = forms::SystemSeams().Sleep;
+    forms::Seams().Sleep = [&](DWORD ms) {
+        if (++looks == 3)
+            testsupport::WriteFileBytes(file, "x");
+        realSleep(ms);
+    };
+    EXPECT_TRUE(WaitForFile(file));
+    EXPECT_GE(looks, 3);
+}
+
+TEST(ImageWaitsTest, ExistingFolderAndWriteTime) {
+    TempDir tmp;
+    const std::string file = tmp / "f.txt";
+    testsupport::WriteFileBytes(file, "abc");
+    EXPECT_EQ(ExistingFolder(tmp.Path()), tmp.Path());
+    EXPECT_EQ(ExistingFolder(file), "");
+    EXPECT_EQ(ExistingFolder(tmp / "gone"), "");
+    EXPECT_EQ(ExistingFolder(""), "");
+
+    FILETIME t{1, 2};
+    EXPECT_FALSE(GetFileWriteTime(tmp / "gone", t));
+    EXPECT_EQ(t.dwLowDateTime, 1u);
+    EXPECT_EQ(t.dwHighDateTime, 2u);
+    ASSERT_TRUE(GetFileWriteTime(file, t));
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(CompareFileTime(&t, &data.ftLastWriteTime), 0);
+}

@@ -1,0 +1,480 @@
+// Graphics objects and windowless controls: drawing into memory bitmaps,
+// pictures from files, image lists, and the parent's painting, hit testing
+// and mouse routing of graphic controls.
+#include "forms/Library.h"
+
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include <jpeglib.h>
+
+using namespace forms;
+using testsupport::TempDir;
+
+namespace {
+
+COLORREF PixelOf(TBitmap& b, int x, int y) {
+    return b.Canvas()->Pixel(x, y);
+}
+
+// A solid-colour JPEG written with libjpeg.
+void WriteJpeg(const std::string& path, int w, int h, BYTE r, BYTE g, BYTE b) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    std::vector<unsigned char> out;
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = static_cast<JDIMENSION>(w);
+    c.image_height = static_cast<JDIMENSION>(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 95, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * 3);
+    for (int x = 0; x < w; ++x) {
+        row[x * 3] = r;
+        row[x * 3 + 1] = g;
+        row[x * 3 + 2] = b;
+    }
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW p = row.data();
+        jpeg_write_scanlines(&c, &p, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(mem, 1, size, f);
+    std::fclose(f);
+    jpeg_destroy_compress(&c);
+    std::free(mem);
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance = 6) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
+           std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+TEST(Canvas, DrawsShapesTextAndBitmapsIntoAMemoryBitmap) {
+    TBitmap bmp;
+    bmp.SetSize(40, 20);
+    EXPECT_EQ(bmp.BitCount(), 24);
+    EXPECT_EQ(PixelOf(bmp, 39, 19), RGB(255, 255, 255));
+    TCanvas* c = bmp.Canvas();
+    EXPECT_NE(c->Handle(), nullptr);
+    c->Pen()->SetColor(clBlue);
+    c->Brush()->SetColor(clRed);
+    c->Rectangle(2, 2, 8, 8);
+    EXPECT_EQ(c->Pixel(2, 2), RGB(0, 0, 255));  // outline
+    EXPECT_EQ(c->Pixel(7, 7), RGB(0, 0, 255));
+    EXPECT_EQ(c->Pixel(5, 5), RGB(255, 0, 0));  // filled
+    EXPECT_EQ(c->Pixel(8, 8), RGB(255, 255, 255)); // right/bottom excluded
+    c->Brush()->SetColor(clLime);
+    c->Ellipse(10, 0, 20, 10);
+    EXPECT_EQ(c->Pixel(15, 5), RGB(0, 255, 0));
+    EXPECT_EQ(c->Pixel(10, 0), RGB(255, 255, 255)); // corner outside the ellipse
+    c->Pen()->SetColor(clBlack);
+    c->MoveTo(0, 15);
+    c->LineTo(5, 15);
+    EXPECT_EQ(c->Pixel(4, 15), RGB(0, 0, 0));
+    EXPECT_EQ(c->Pixel(5, 15), RGB(255, 255, 255));
+
+    // Pixel rows: top row first, blue-green-red bytes.
+    c->SetPixel(0, 0, clRed);
+    BYTE* row = bmp.ScanLine(0);
+    EXPECT_EQ(row[0], 0);
+    EXPECT_EQ(row[2], 255);
+    bmp.ScanLine(19)[0] = 255; // blue byte of (0, 19)
+    bmp.ScanLine(19)[1] = 0;
+    bmp.ScanLine(19)[2] = 0;
+    EXPECT_EQ(PixelOf(bmp, 0, 19), RGB(0, 0, 255));
+    EXPECT_THROW(bmp.ScanLine(20), Exception);
+
+    // Text in the font colour on the brush colour, or on nothing (bsClear).
+    c->Font()->SetColor(clBlack);
+    c->Brush()->SetColor(clYellow);
+    c->TextOut(22, 2, "W");
+    int w = c->TextWidth("W"), h = c->TextHeight("W");
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    bool ink = false;
+    for (int y = 2; y < 2 + h; ++y)
+        for (int x = 22; x < 22 + w; ++x)
+            ink |= c->Pixel(x, y) == RGB(0, 0, 0);
+    EXPECT_TRUE(ink);
+    EXPECT_EQ(c->Pixel(22, 2), RGB(255, 255, 0)); // opaque text background
+
+    // Focus rectangle: a dotted inverted frame; drawing it twice restores.
+    TBitmap plain;
+    plain.SetSize(10, 10);
+    plain.Canvas()->DrawFocusRect({0, 0, 10, 10});
+    int changed = 0;
+    for (int x = 0; x < 10; ++x)
+        changed += PixelOf(plain, x, 0) != RGB(255, 255, 255);
+    EXPECT_GT(changed, 2);
+    EXPECT_LT(changed, 10);
+    plain.Canvas()->DrawFocusRect({0, 0, 10, 10});
+    for (int x = 0; x < 10; ++x)
+        EXPECT_EQ(PixelOf(plain, x, 0), RGB(255, 255, 255));
+}
+
+TEST(Canvas, DrawStretchDrawSizeAndCopies) {
+    TBitmap src;
+    src.SetSize(2, 2);
+    src.Canvas()->SetPixel(0, 0, clRed);
+    src.Canvas()->SetPixel(1, 0, clLime);
+    src.Canvas()->SetPixel(0, 1, clBlue);
+    src.Canvas()->SetPixel(1, 1, clBlack);
+    TBitmap dst;
+    dst.SetSize(8, 8);
+    dst.Canvas()->Draw(1, 1, src);
+    EXPECT_EQ(PixelOf(dst, 1, 1), RGB(255, 0, 0));
+    EXPECT_EQ(PixelOf(dst, 2, 2), RGB(0, 0, 0));
+    EXPECT_EQ(PixelOf(dst, 3, 3), RGB(255, 255, 255));
+    dst.Canvas()->StretchDraw({4, 4, 8, 8}, src);
+    EXPECT_EQ(PixelOf(dst, 4, 4), RGB(255, 0, 0));
+    EXPECT_EQ(PixelOf(dst, 7, 4), RGB(0, 255, 0));
+    EXPECT_EQ(PixelOf(dst, 4, 7), RGB(0, 0, 255));
+    EXPECT_EQ(PixelOf(dst, 7, 7), RGB(0, 0, 0));
+
+    // Growing keeps the picture; the new area is white.
+    src.SetSize(3, 2);
+    EXPECT_EQ(PixelOf(src, 1, 0), RGB(0, 255, 0));
+    EXPECT_EQ(PixelOf(src, 2, 0), RGB(255, 255, 255));
+
+    // Assign copies: the two share nothing afterwards.
+    TBitmap copy;
+    copy.Assign(&src);
+    src.Canvas()->SetPixel(0, 0, clWhite);
+    EXPECT_EQ(PixelOf(copy, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(copy.Width(), 3);
+    copy.Assign(nullptr);
+    EXPECT_TRUE(copy.Empty());
+}
+
+TEST(Pictures, BmpRoundTripJpegByExtensionAndErrors) {
+    TempDir dir;
+    TBitmap bmp;
+    bmp.SetSize(5, 3);
+    bmp.Canvas()->SetPixel(4, 2, clPurple);
+    bmp.SaveToFile(dir / "a.bmp");
+    TBitmap back;
+    back.LoadFromFile(dir / "a.bmp");
+    EXPECT_EQ(back.Width(), 5);
+    EXPECT_EQ(back.Height(), 3);
+    EXPECT_EQ(back.BitCount(), 24);
+    EXPECT_EQ(PixelOf(back, 4, 2), RGB(128, 0, 128));
+    EXPECT_EQ(PixelOf(back, 0, 0), RGB(255, 255, 255));
+
+    TPicture pic;
+    int changes = 0;
+    pic.OnChange = [&](TObject*) { ++changes; };
+    pic.LoadFromFile(dir / "a.bmp");
+    EXPECT_EQ(pic.Width(), 5);
+    EXPECT_GE(changes, 1);
+
+    WriteJpeg(dir / "b.JPG", 17, 9, 200, 40, 10);
+    WriteJpeg(dir / "c.jpeg", 3, 4, 10, 40, 200);
+    pic.LoadFromFile(dir / "b.JPG");
+    EXPECT_EQ(pic.Width(), 17);
+    EXPECT_EQ(pic.Height(), 9);
+    EXPECT_TRUE(Near(PixelOf(*pic.Bitmap(), 8, 4), RGB(200, 40, 10)));
+    pic.LoadFromFile(dir / "c.jpeg");
+    EXPECT_EQ(pic.Height(), 4);
+    EXPECT_TRUE(Near(PixelOf(*pic.Bitmap(), 0, 3), RGB(10, 40, 200)));
+
+    // Errors leave the picture as it was.
+    testsupport::WriteFileBytes(dir / "bad.jpg", "not a jpeg at all");
+    testsupport::WriteFileBytes(dir / "bad.bmp", "BM garbage");
+    for (const char* name : {"bad.jpg", "bad.bmp", "missing.bmp", "a.png", "noext"})
+        EXPECT_THROW(pic.LoadFromFile(dir / name), Exception) << name;
+    EXPECT_EQ(pic.Width(), 3);
+
+    // Assign copies.
+    TPicture other;
+    other.Assign(&pic);
+    pic.Bitmap()->Canvas()->SetPixel(0, 0, clWhite);
+    EXPECT_TRUE(Near(PixelOf(*other.Bitmap(), 0, 0), RGB(10, 40, 200)));
+    other.Assign(static_cast<const TPicture*>(nullptr));
+    EXPECT_TRUE(other.Empty());
+    EXPECT_THROW(other.SaveToFile(dir / "empty.bmp"), Exception);
+}
+
+TEST(ImageLists, AStripGivesOneEntryPerPictureAndEntriesCopyOut) {
+    TImageList il(nullptr);
+    il.SetSize(4, 2);
+    TBitmap strip;
+    strip.SetSize(12, 2);
+    const TColor colours[] = {clRed, clLime, clBlue};
+    for (int i = 0; i < 3; ++i) {
+        strip.Canvas()->Brush()->SetColor(colours[i]);
+        strip.Canvas()->FillRect({i * 4, 0, i * 4 + 4, 2});
+    }
+    EXPECT_EQ(il.Add(&strip), 0);
+    EXPECT_EQ(il.Count(), 3);
+    TBitmap one;
+    one.SetSize(1, 1);
+    one.Canvas()->SetPixel(0, 0, clYellow);
+    EXPECT_EQ(il.Add(&one), 3);
+    for (int i = 0; i < 3; ++i) {
+        TBitmap out;
+        il.GetBitmap(i, &out);
+        EXPECT_EQ(out.Width(), 4);
+        EXPECT_EQ(out.Height(), 2);
+        EXPECT_EQ(PixelOf(out, 3, 1), ColorToRGB(colours[i])) << i;
+    }
+    TBitmap out;
+    il.GetBitmap(3, &out);
+    EXPECT_EQ(PixelOf(out, 0, 0), RGB(255, 255, 0));
+    EXPECT_THROW(il.GetBitmap(4, &out), Exception);
+    EXPECT_THROW(il.GetBitmap(-1, &out), Exception);
+    il.Delete(0);
+    il.GetBitmap(0, &out);
+    EXPECT_EQ(PixelOf(out, 0, 0), RGB(0, 255, 0));
+    il.SetSize(8, 8);
+    EXPECT_EQ(il.Count(), 0);
+}
+
+// A form with graphic controls, for painting and mouse routing.
+class GraphicForm : public TForm {
+public:
+    explicit GraphicForm(TComponent* AOwner) : TForm(AOwner) {
+        SetBounds(0, 0, 300, 200);
+        SetClientSize(200, 120);
+        SetColor(clWhite);
+        back = Make<TImage>(0, 0, 60, 40);
+        back->SetStretch(true);
+        TBitmap red;
+        red.SetSize(2, 2);
+        red.Canvas()->Brush()->SetColor(clRed);
+        red.Canvas()->FillRect({0, 0, 2, 2});
+        back->Picture()->Assign(&red);
+        front = Make<TImage>(30, 20, 40, 40);
+        front->SetStretch(true);
+        TBitmap blue;
+        blue.SetSize(1, 1);
+        blue.Canvas()->SetPixel(0, 0, clBlue);
+        front->Picture()->Assign(&blue);
+        label = Make<TLabel>(2, 2, 20, 14);
+        label->SetAutoSize(false);
+        label->SetTransparent(true);
+        label->SetCaption("W");
+        label->Font()->SetColor(clBlack);
+        shape = Make<TShape>(80, 10, 40, 30);
+        shape->Pen()->SetColor(clSilver);
+        shape->Pen()->SetStyle(psDot);
+        shape->Pen()->SetWidth(2);
+        shape->Brush()->SetStyle(bsClear);
+        lowered = Make<TBevel>(130, 10, 20, 20);
+        raised = Make<TBevel>(160, 10, 20, 20);
+        raised->SetStyle(bsRaised);
+        panel = new TPanel(this);
+        panel->SetParent(this);
+        panel->SetBounds(100, 30, 30, 30); // over the shape's bottom-right corner
+        panel->SetBevelOuter(bvNone);
+        panel->SetColor(clYellow);
+    }
+    template <class T> T* Make(int x, int y, int w, int h) {
+        T* c = new T(this);
+        c->SetParent(this);
+        c->SetBounds(x, y, w, h);
+        return c;
+    }
+    TImage* back;
+    TImage* front;
+    TLabel* label;
+    TShape* shape;
+    TBevel* lowered;
+    TBevel* raised;
+    TPanel* panel;
+};
+
+class GraphicControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Application->Initialize();
+        Application->CreateForm(frm);
+        ASSERT_NE(frm, nullptr);
+        frm->Show();
+    }
+    void TearDown() override { FreeAndNil(frm); }
+    // The form's client area as painted, in a bitmap.
+    void Snapshot() {
+        shot.SetSize(frm->ClientWidth(), frm->ClientHeight());
+        frm->PaintTo(shot.Canvas()->Handle(), 0, 0);
+    }
+    COLORREF At(int x, int y) { return PixelOf(shot, x, y); }
+    void Mouse(UINT msg, int x, int y, WPARAM keys = 0) {
+        SendMessageA(frm->Handle(), msg, keys, MAKELPARAM(x, y));
+    }
+    GraphicForm* frm = nullptr;
+    TBitmap shot;
+};
+
+TEST_F(GraphicControls, PaintedInCreationOrderUnderWindowedSiblings) {
+    Snapshot();
+    EXPECT_EQ(At(10, 30), RGB(255, 0, 0));   // back image, stretched
+    EXPECT_EQ(At(29, 39), RGB(255, 0, 0));
+    EXPECT_EQ(At(40, 30), RGB(0, 0, 255));   // the later image lies above
+    EXPECT_EQ(At(65, 50), RGB(0, 0, 255));
+    EXPECT_EQ(At(75, 50), RGB(255, 255, 255));
+    // The transparent label shows the image around its text.
+    EXPECT_EQ(At(19, 13), RGB(255, 0, 0));
+    bool ink = false;
+    for (int y = 2; y < 16; ++y)
+        for (int x = 2; x < 22; ++x)
+            ink |= At(x, y) == RGB(0, 0, 0);
+    EXPECT_TRUE(ink);
+    // An opaque label fills its bounds with its colour (the parent's).
+    frm->label->SetTransparent(false);
+    Snapshot();
+    EXPECT_EQ(At(19, 13), RGB(255, 255, 255));
+
+    // Dotted silver pen, 2 pixels wide, inside the shape's bounds; clear inside.
+    int silver = 0, other = 0;
+    for (int x = 80; x < 100; ++x) {
+        for (int y : {10, 11}) {
+            if (At(x, y) == RGB(192, 192, 192))
+                ++silver;
+            else
+                ++other;
+        }
+    }
+    EXPECT_GT(silver, 6);
+    EXPECT_GT(other, 6);
+    EXPECT_NE(At(80, 9), RGB(192, 192, 192));
+    EXPECT_EQ(At(90, 20), RGB(255, 255, 255));
+    // The panel covers the shape's corner.
+    EXPECT_EQ(At(115, 39), RGB(255, 255, 0));
+    EXPECT_EQ(At(119, 39), RGB(255, 255, 0));
+
+    // Bevels: lowered = shadow top-left, highlight bottom-right; raised swapped.
+    COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+    EXPECT_EQ(At(130, 10), shadow);
+    EXPECT_EQ(At(140, 10), shadow);
+    EXPECT_EQ(At(130, 20), shadow);
+    EXPECT_EQ(At(149, 29), light);
+    EXPECT_EQ(At(140, 29), light);
+    EXPECT_EQ(At(140, 20), RGB(255, 255, 255));
+    EXPECT_EQ(At(160, 10), light);
+    EXPECT_EQ(At(179, 29), shadow);
+    frm->lowered->SetShape(bsFrame);
+    Snapshot();
+    EXPECT_EQ(At(130, 10), shadow);
+    EXPECT_EQ(At(131, 11), light);
+    EXPECT_EQ(At(148, 28), shadow);
+    EXPECT_EQ(At(149, 29), light);
+
+    // Hidden controls are not painted.
+    frm->front->Hide();
+    Snapshot();
+    EXPECT_EQ(At(40, 30), RGB(255, 0, 0));
+}
+
+TEST_F(GraphicControls, ImageAutoSizeAndPaintBoxCanvas) {
+    TBitmap pic;
+    pic.SetSize(13, 7);
+    frm->front->SetAutoSize(true);
+    frm->front->Picture()->Assign(&pic);
+    EXPECT_EQ(frm->front->Width(), 13);
+    EXPECT_EQ(frm->front->Height(), 7);
+    frm->front->Picture()->Clear();
+    EXPECT_EQ(frm->front->Width(), 13);
+
+    auto* pb = frm->Make<TPaintBox>(0, 80, 30, 30);
+    int painted = 0;
+    pb->OnPaint = [&](TObject* s) {
+        ++painted;
+        TCanvas* c = static_cast<TPaintBox*>(s)->Canvas();
+        c->Brush()->SetColor(clGreen);
+        c->FillRect({0, 0, 10, 10});
+        // The handle serves direct GDI calls, origin at the box's corner.
+        SetPixel(c->Handle(), 20, 20, RGB(1, 2, 3));
+    };
+    Snapshot();
+    EXPECT_EQ(painted, 1);
+    EXPECT_EQ(At(5, 85), RGB(0, 128, 0));
+    EXPECT_EQ(At(20, 100), RGB(1, 2, 3));
+    EXPECT_EQ(At(15, 85), RGB(255, 255, 255));
+    // Outside painting the canvas reaches the parent's window.
+    EXPECT_NE(pb->Canvas()->Handle(), nullptr);
+}
+
+TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
+    EXPECT_EQ(frm->ControlAtPos({40, 30}), frm->front);
+    EXPECT_EQ(frm->ControlAtPos({10, 30}), frm->back);
+    EXPECT_EQ(frm->ControlAtPos({5, 5}), frm->label);
+    EXPECT_EQ(frm->ControlAtPos({190, 110}), nullptr);
+    std::vector<std::string> log;
+    auto record = [&](TControl* c, const char* tag) {
+        c->OnClick = [&log, tag](TObject*) { log.push_back(std::string(tag) + " click"); };
+        c->OnMouseDown = [&log, tag](TObject*, TMouseButton, TShiftState, int x, int y) {
+            log.push_back(std::string(tag) + " down " + std::to_string(x) + "," +
+                          std::to_string(y));
+        };
+        c->OnMouseMove = [&log, tag](TObject*, TShiftState, int x, int y) {
+            log.push_back(std::string(tag) + " move " + std::to_string(x) + "," +
+                          std::to_string(y));
+        };
+        c->OnMouseUp = [&log, tag](TObject*, TMouseButton, TShiftState, int x, int y) {
+            log.push_back(std::string(tag) + " up " + std::to_string(x) + "," +
+                          std::to_string(y));
+        };
+    };
+    record(frm->front, "front");
+    record(frm->back, "back");
+    record(frm, "form");
+
+    // After a press, moves and the release go to the pressed control, also
+    // outside it; a release outside is no click.
+    Mouse(WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
+    EXPECT_TRUE(frm->front->MouseCapture());
+    EXPECT_EQ(GetCapture(), frm->Handle());
+    Mouse(WM_MOUSEMOVE, 150, 100, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 150, 100);
+    EXPECT_FALSE(frm->front->MouseCapture());
+    Mouse(WM_MOUSEMOVE, 150, 100);
+    EXPECT_THAT(log, ::testing::ElementsAre("front down 10,10", "front move 120,80",
+                                            "front up 120,80", "form move 150,100"));
+    log.clear();
+    Mouse(WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 41, 31);
+    Mouse(WM_LBUTTONDBLCLK, 41, 31, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 41, 31);
+    // The second press of a double click gives a double click, not a click.
+    EXPECT_THAT(log, ::testing::ElementsAre("front down 10,10", "front up 11,11", "front click",
+                                            "front down 11,11", "front up 11,11"));
+
+    // Capture taken away (a drag loop of the system) drops the press.
+    log.clear();
+    Mouse(WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
+    ReleaseCapture();
+    Mouse(WM_MOUSEMOVE, 10, 30);
+    EXPECT_FALSE(frm->front->MouseCapture());
+    Mouse(WM_LBUTTONUP, 10, 30);
+    EXPECT_THAT(log, ::testing::ElementsAre("front down 10,10", "back move 10,30",
+                                            "back up 10,30"));
+
+    // A disabled control takes no clicks: they reach the control beneath,
+    // or the form when there is none.
+    log.clear();
+    frm->front->SetEnabled(false);
+    EXPECT_EQ(frm->ControlAtPos({40, 30}), frm->back);
+    Mouse(WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 40, 30);
+    Mouse(WM_LBUTTONDOWN, 65, 50, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 65, 50);
+    EXPECT_THAT(log, ::testing::ElementsAre("back down 40,30", "back up 40,30", "back click",
+                                            "form down 65,50", "form up 65,50", "form click"));
+}
+
+} // namespace
