@@ -8,41 +8,6 @@ using namespace forms;
 
 int PressedCellIndex = 0xFFFF;
 
-void CCellImage::PictureChanged() {
-    if (AutoSize && !picture_.Empty())
-        SetBounds(Left(), Top(), picture_.Width(), picture_.Height());
-    Invalidate();
-}
-
-void CCellImage::LoadFromFile(const std::string& path) {
-    picture_.LoadFromFile(path);
-    PictureChanged();
-}
-
-void CCellImage::Assign(const TBitmap* picture) {
-    if (picture)
-        picture_.Assign(picture);
-    else
-        picture_.Clear();
-    PictureChanged();
-}
-
-void CCellImage::Paint(HDC dc) {
-    if (picture_.Empty())
-        return;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, picture_.Handle());
-    if (Stretch) {
-        SetStretchBltMode(dc, COLORONCOLOR);
-        StretchBlt(dc, 0, 0, Width(), Height(), mem, 0, 0, picture_.Width(), picture_.Height(),
-                   SRCCOPY);
-    } else {
-        BitBlt(dc, 0, 0, picture_.Width(), picture_.Height(), mem, 0, 0, SRCCOPY);
-    }
-    SelectObject(mem, old);
-    DeleteDC(mem);
-}
-
 SFrame::SFrame(TScrollBox* box) {
     panel = new TPanel(box);
     panel->SetVisible(false);
@@ -51,15 +16,15 @@ SFrame::SFrame(TScrollBox* box) {
     panel->SetColor(clWhite);
     panel->SetBevelOuter(bvNone);
 
-    backImage = new CCellImage(panel);
+    backImage = new TImage(panel);
     backImage->SetParent(panel);
     backImage->SetBounds(10, 10, 105, 80);
-    backImage->Stretch = true;
+    backImage->SetStretch(true);
 
-    thumbnail = new CCellImage(panel);
+    thumbnail = new TImage(panel);
     thumbnail->SetParent(panel);
     thumbnail->SetBounds(5, 5, 100, 75);
-    thumbnail->AutoSize = true;
+    thumbnail->SetAutoSize(true);
 
     numberLabel = new TLabel(panel);
     numberLabel->SetParent(panel);
@@ -89,13 +54,13 @@ SFrame::~SFrame() {
     panel->Free();
 }
 
-void SFrame::SetBackPicture(const TBitmap* picture) { backImage->Assign(picture); }
+void SFrame::SetBackPicture(const TPicture* picture) { backImage->Picture()->Assign(picture); }
 
 void SFrame::LoadThumbnail(const std::string& path) {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return;
     try {
-        thumbnail->LoadFromFile(path);
+        thumbnail->Picture()->LoadFromFile(path);
     } catch (const std::exception&) {
         return; // an unreadable thumbnail leaves the current one
     }

@@ -8,8 +8,6 @@
 
 #include <string>
 
-class CCellImage;
-
 // The index of the cell where the mouse button last went down, 0xFFFF when none.
 extern int PressedCellIndex;
 
@@ -21,7 +19,7 @@ public:
     SFrame& operator=(const SFrame&) = delete;
 
     // The back image shows this picture (stretched).
-    void SetBackPicture(const forms::TBitmap* picture);
+    void SetBackPicture(const forms::TPicture* picture);
     // Loads the thumbnail from a ".bmp" file; the back image takes its size.
     // A missing or unreadable file leaves the current thumbnail.
     void LoadThumbnail(const std::string& path);
@@ -35,8 +33,8 @@ public:
     int number = 0;
 
     forms::TPanel* panel;
-    CCellImage* backImage;
-    CCellImage* thumbnail;
+    forms::TImage* backImage;
+    forms::TImage* thumbnail;
     forms::TLabel* numberLabel;
 
     void OnMouseDown(forms::TObject* Sender, forms::TMouseButton Button, forms::TShiftState Shift,
@@ -49,21 +47,4 @@ public:
 private:
     // A point of the sender's client area in the panel's client coordinates.
     POINT PanelPoint(forms::TObject* Sender, int X, int Y) const;
-};
-
-// A picture control of the cell: shows a bitmap at its size or stretched;
-// with AutoSize it takes the size of each picture it loads.
-class CCellImage : public forms::TGraphicControl {
-public:
-    explicit CCellImage(forms::TComponent* AOwner) : forms::TGraphicControl(AOwner) {}
-    forms::TBitmap* Picture() { return &picture_; }
-    bool Stretch = false;
-    bool AutoSize = false;
-    void LoadFromFile(const std::string& path);
-    void Assign(const forms::TBitmap* picture);
-    void Paint(HDC dc) override;
-
-private:
-    void PictureChanged();
-    forms::TBitmap picture_;
 };

@@ -140,8 +140,7 @@ bool IFlames::CopyItem(AlbumItem* destination, const AlbumItem* source) {
 
 void IFlames::Vacate(int index) {
     *items[index] = AlbumItem{};
-    cells[index]->thumbnail->Picture()->Clear();
-    cells[index]->thumbnail->Invalidate();
+    cells[index]->thumbnail->Picture()->Assign(static_cast<const TPicture*>(nullptr));
 }
 
 bool IFlames::MoveItem(int destination, int source) {

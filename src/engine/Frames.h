@@ -121,7 +121,7 @@ public:
     // opened by a double click, and the file drag of the selection started by
     // a move inside the pressed cell (returns when the drag is over).
     forms::TPopupMenu* PopupMenu = nullptr;
-    const forms::TBitmap* BackPicture = nullptr;
+    const forms::TPicture* BackPicture = nullptr;
     forms::TMenuItem* PropItem = nullptr;
     forms::TNotifyEvent OnOpenViewer;
     std::function<void()> StartFileDrag;

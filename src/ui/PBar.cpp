@@ -1,5 +1,6 @@
 #include "ui/PBar.h"
 
+#include "engine/Lang.h"
 #include "engine/Messages.h"
 
 using namespace forms;
@@ -20,6 +21,11 @@ TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
     lblWait->SetParent(this);
     lblWait->SetBounds(51, 11, 80, 13);
     lblWait->SetCaption("Please wait...");
+
+    Image1 = new TImage(this);
+    Image1->Name = "Image1";
+    Image1->SetParent(this);
+    Image1->SetBounds(13, 3, 32, 32);
 
     btnAbort = new TButton(this);
     btnAbort->Name = "btnAbort";
@@ -65,8 +71,10 @@ TForm* TfrmWait::Guarded(TGuarded w) const {
 }
 
 void TfrmWait::FormCreate(TObject*) {
-    // The language texts (and the caption "MB_TI_CLOSE") are applied by the
-    // text store when it exists; until then the window keeps its own texts.
+    if (!g_Lang)
+        return;
+    g_Lang->ApplyToForm(this);
+    SetCaption(g_Lang->GetText("MB_TI_CLOSE"));
 }
 
 void TfrmWait::FormShow(TObject*) {

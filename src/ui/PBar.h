@@ -15,6 +15,7 @@ public:
     explicit TfrmWait(forms::TComponent* AOwner);
 
     forms::TLabel* lblWait;
+    forms::TImage* Image1;
     forms::TButton* btnAbort;
     forms::TPanel* Panel1;
     forms::TGauge* Gauge1;

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     sbTN->VertScrollBar()->Increment = 60;
     sbTN->SetBounds(150, 0, 455, 460); // beside the 150-pixel icon panel
 
-    TBitmap back;
+    TPicture back;
     {
         HDC screen = GetDC(nullptr);
         HBITMAP bmp = CreateCompatibleBitmap(screen, 105, 80);
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
         SelectObject(dc, old);
         DeleteDC(dc);
         ReleaseDC(nullptr, screen);
-        back.SetHandle(bmp);
+        back.Bitmap()->SetHandle(bmp);
     }
 
     g_Flames = new IFlames(sbTN);

@@ -1,12 +1,15 @@
 // The progress window under Wine: its messages, the Stop and Error flags, the
 // enabled states of the windows it covers, focus, and a worker thread that
 // drives it while the main thread pumps.
+#include "TestSupport.h"
+#include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "ui/PBar.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace forms;
@@ -211,6 +214,24 @@ TEST_F(PBarTest, ProgressSetsTheGauge) {
     EXPECT_EQ(wait->Gauge1->Progress(), 35);
     Send(WM_WAITPROGRESS, 100);
     EXPECT_EQ(wait->Gauge1->Progress(), 100);
+}
+
+TEST_F(PBarTest, CreationAppliesTheLanguageTexts) {
+    const std::string program = testsupport::ExeDir() + "\\..\\..\\program";
+    auto lang = std::make_unique<MLang>();
+    lang->SetLanguageCode(MLang::LangEnglish);
+    ASSERT_TRUE(lang->LoadStyles(program + "\\xqw40.sty"));
+    ASSERT_TRUE(lang->LoadCaptions(program + "\\xqw40.cpt"));
+    g_Lang = lang.get();
+    TfrmWait* other = nullptr;
+    Application->CreateForm(other);
+    g_Lang = nullptr;
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->Caption(), lang->GetText("MB_TI_CLOSE"));
+    EXPECT_NE(other->Caption(), "");
+    EXPECT_EQ(other->lblWait->Caption(), "Please wait...");
+    EXPECT_EQ(other->btnAbort->Caption(), "Stop");
+    other->Free();
 }
 
 // A worker sends open, progress and close while the main thread pumps; the
