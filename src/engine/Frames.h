@@ -16,8 +16,8 @@
 
 // The album limit of the whole program.
 constexpr int MaxAlbumItems = 200;
-// Slice level of a picture that carries none.
-constexpr uint16_t NoSliceLevel = 0xFF00;
+// Slice level of a picture that is no title image.
+constexpr int NoSliceLevel = 0xFF00;
 
 // One album picture. Made by IFlames::AddItem, filled by its caller.
 struct AlbumItem {
@@ -29,7 +29,7 @@ struct AlbumItem {
     char thumbnailFile[MAX_PATH] = {}; // its thumbnail bitmap
     FILETIME sourceTime = {};          // last write of the file it was made from
     char timeCode[16] = {};            // DV still time code (format 257 only)
-    uint16_t sliceLevel = NoSliceLevel;
+    uint16_t sliceLevel = static_cast<uint16_t>(NoSliceLevel);
     uint32_t fileSize = 0;
 };
 
