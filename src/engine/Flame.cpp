@@ -11,8 +11,8 @@ int PressedCellIndex = 0xFFFF;
 SFrame::SFrame(TScrollBox* box) {
     panel = new TPanel(box);
     panel->SetVisible(false);
-    panel->SetParent(box);
     panel->SetBounds(0, 0, 115, 105);
+    panel->SetParent(box);
     panel->SetColor(clWhite);
     panel->SetBevelOuter(bvNone);
 
@@ -54,7 +54,9 @@ SFrame::~SFrame() {
     panel->Free();
 }
 
-void SFrame::SetBackPicture(const TPicture* picture) { backImage->Picture()->Assign(picture); }
+void SFrame::SetBackPicture(const TPicture* picture) {
+    backImage->Picture()->Assign(picture);
+}
 
 void SFrame::LoadThumbnail(const std::string& path) {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
@@ -126,7 +128,9 @@ void SFrame::OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift
         else
             list->SelectRange(list->firstSelected, i);
         break;
-    default: SetSelected(!selected); break;
+    default:
+        SetSelected(!selected);
+        break;
     }
     list->UpdateSelection();
     list->dragArmed = 1;

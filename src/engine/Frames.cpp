@@ -24,7 +24,9 @@ SFrame* IFlames::Cell(int index) const {
     return index >= 0 && index < count ? cells[index] : nullptr;
 }
 
-int IFlames::CurrentColumns() const { return std::max(1, scrollBox->Width() / PitchX); }
+int IFlames::CurrentColumns() const {
+    return std::max(1, scrollBox->Width() / PitchX);
+}
 
 int IFlames::CellOrigin(int index, int& x, int& y) const {
     const int columns = CurrentColumns();

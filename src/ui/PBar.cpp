@@ -112,7 +112,9 @@ void TfrmWait::btnAbortClick(TObject*) {
     StopFlag = 1;
 }
 
-void TfrmWait::btnErrClick(TObject*) { ErrorFlag = 1; }
+void TfrmWait::btnErrClick(TObject*) {
+    ErrorFlag = 1;
+}
 
 void TfrmWait::ShowOnTop() {
     Show();
@@ -165,10 +167,19 @@ void TfrmWait::OnProgress(TMessage& m) {
 
 void TfrmWait::Dispatch(TMessage& m) {
     switch (m.Msg) {
-    case WM_WAITCLOSE: OnWaitClose(m); break;
-    case WM_WAITOPEN: OnWaitOpen(m); break;
-    case WM_WAITSTOPENABLE: OnStopEnable(m); break;
-    case WM_WAITPROGRESS: OnProgress(m); break;
-    default: TForm::Dispatch(m);
+    case WM_WAITCLOSE:
+        OnWaitClose(m);
+        break;
+    case WM_WAITOPEN:
+        OnWaitOpen(m);
+        break;
+    case WM_WAITSTOPENABLE:
+        OnStopEnable(m);
+        break;
+    case WM_WAITPROGRESS:
+        OnProgress(m);
+        break;
+    default:
+        TForm::Dispatch(m);
     }
 }

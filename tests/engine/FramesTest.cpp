@@ -110,7 +110,7 @@ TEST_F(FramesTest, CellOriginsOnTheGrid) {
     box->VertScrollBar()->SetRange(2000);
     const struct {
         int index, scroll, x, y;
-    } cases[] = {{0, 0, 3, 3},     {3, 0, 357, 3},    {4, 0, 3, 111},  {5, 0, 121, 111},
+    } cases[] = {{0, 0, 3, 3},     {3, 0, 357, 3},    {4, 0, 3, 111},     {5, 0, 121, 111},
                  {5, 60, 121, 51}, {9, 60, 121, 159}, {199, 0, 357, 5295}};
     for (const auto& c : cases) {
         box->VertScrollBar()->SetPosition(c.scroll);
@@ -460,7 +460,7 @@ TEST_F(FramesTest, FindItemAtPointAndDragScroll) {
     ASSERT_TRUE(box->VertScrollBar()->IsScrollBarVisible());
     const POINT origin = box->ClientToScreen({0, 0});
     EXPECT_EQ(FindItemAtPoint(origin.x + 130, origin.y + 120), 5);
-    EXPECT_EQ(FindItemAtPoint(origin.x + 3, origin.y + 50), -1); // on the edge
+    EXPECT_EQ(FindItemAtPoint(origin.x + 3, origin.y + 50), -1);   // on the edge
     EXPECT_EQ(FindItemAtPoint(origin.x + 119, origin.y + 50), -1); // between cells
 
     TSeamScope seams;
