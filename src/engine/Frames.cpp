@@ -151,7 +151,9 @@ bool IFlames::MoveItem(int destination, int source) {
     if (destination < 0 || destination >= MaxAlbumItems || destination > count)
         return false;
     if (destination != source) {
-        if (destination < count)
+        if (destination < count && IsVacant(*items[source]))
+            Vacate(destination); // nothing to show but an empty slot
+        else if (destination < count)
             cells[destination]->LoadThumbnail(items[source]->thumbnailFile);
         else if (AddItem(destination, items[source]->thumbnailFile) != destination)
             return false;

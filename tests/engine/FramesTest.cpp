@@ -403,6 +403,12 @@ TEST_F(FramesTest, MoveAndCopyRejectDestinationsOutsideTheList) {
     EXPECT_EQ(list->items[3]->width, 2);
     EXPECT_EQ(list->cells[3]->selected, 0);
     EXPECT_TRUE(IFlames::IsVacant(*list->items[2]));
+    EXPECT_TRUE(list->cells[2]->thumbnail->Picture()->Empty());
+    // A vacant slot moved onto a picture leaves an empty cell, not a stale one.
+    EXPECT_FALSE(list->cells[1]->thumbnail->Picture()->Empty());
+    ASSERT_TRUE(list->MoveItem(1, 2));
+    EXPECT_TRUE(IFlames::IsVacant(*list->items[1]));
+    EXPECT_TRUE(list->cells[1]->thumbnail->Picture()->Empty());
 }
 
 TEST_F(FramesTest, UnfilledInsertionSlotsShareNoFiles) {
