@@ -7,6 +7,7 @@
 #include "forms/Library.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -30,9 +31,10 @@ public:
     // The main window's diagnostic flag (model "YKR"): shows the Error button.
     std::function<bool()> DiagnosticModel;
 
-    // Flags read and written by the running operations (plain bytes).
-    volatile BYTE StopFlag = 0;  // 1: the operation is asked to stop
-    volatile BYTE ErrorFlag = 0; // 1: the user pressed Error
+    // Flags read and written by the running operations, also on worker
+    // threads (atomic bytes, used like plain ones).
+    std::atomic<BYTE> StopFlag{0};  // 1: the operation is asked to stop
+    std::atomic<BYTE> ErrorFlag{0}; // 1: the user pressed Error
     bool IsShowing() const { return showingFlag_ != 0; }
 
     // Direct calls: caption, gauge panel and Stop visibility, then shown on
