@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 
+#include "engine/Frames.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
@@ -797,7 +798,7 @@ bool CImageOpe::MakeResizedCopy(const std::string& destination, const std::strin
     return ok;
 }
 
-// Until the album list is part of the engine, the album counts as empty.
+// Pictures in the album list (none before the main window made it).
 int AlbumItemCount() {
-    return 0;
+    return g_Flames ? g_Flames->count : 0;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/Dcfdata.h"
 #include "engine/Dv_file.h"
+#include "engine/Frames.h"
 #include "engine/Yuv_file.h"
 
 #include <windows.h>
@@ -34,13 +35,9 @@ std::string ExistingFolder(const std::string& path);
 // as it was) or its information cannot be read (time zeroed).
 bool GetFileWriteTime(const std::string& path, FILETIME& time);
 
-// The album's limit of pictures.
-constexpr int MaxAlbumItems = 200;
 // Album format codes beyond the imaging library's: capture formats.
 constexpr int FormatDvStill = 257;
 constexpr int FormatYuv = 273;
-// Slice level of a picture that is no title image.
-constexpr int NoSliceLevel = 0xFF00;
 
 // What the image engine asks of the main window, which sets it up when it is
 // created: its handle (an engine notifying it is the program-wide engine, the

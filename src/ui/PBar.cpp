@@ -1,5 +1,185 @@
 #include "ui/PBar.h"
 
+#include "engine/Lang.h"
+#include "engine/Messages.h"
+
+using namespace forms;
+
 TfrmWait* frmWait = nullptr;
 
-TfrmWait::TfrmWait(forms::TComponent* AOwner) : forms::TForm(AOwner) { Name = "frmWait"; }
+TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
+    Name = "frmWait";
+    SetBorderStyle(bsDialog);
+    SetBorderIcons(0);
+    SetFormStyle(fsStayOnTop);
+    Position = poScreenCenter;
+    SetCursor(crHourGlass);
+    SetClientSize(246, 57);
+
+    lblWait = new TLabel(this);
+    lblWait->Name = "lblWait";
+    lblWait->SetParent(this);
+    lblWait->SetBounds(51, 11, 80, 13);
+    lblWait->SetCaption("Please wait...");
+
+    Image1 = new TImage(this);
+    Image1->Name = "Image1";
+    Image1->SetParent(this);
+    Image1->SetBounds(13, 3, 32, 32);
+
+    btnAbort = new TButton(this);
+    btnAbort->Name = "btnAbort";
+    btnAbort->SetParent(this);
+    btnAbort->SetBounds(185, 9, 52, 22);
+    btnAbort->SetCaption("Stop");
+    btnAbort->OnClick = Bind(this, &TfrmWait::btnAbortClick);
+
+    Panel1 = new TPanel(this);
+    Panel1->Name = "Panel1";
+    Panel1->SetParent(this);
+    Panel1->SetBounds(8, 40, 233, 10);
+    Panel1->SetBevelOuter(bvLowered);
+
+    Gauge1 = new TGauge(this);
+    Gauge1->Name = "Gauge1";
+    Gauge1->SetParent(Panel1);
+    Gauge1->SetBounds(2, 2, 229, 6);
+    Gauge1->ShowText = false;
+    Gauge1->Border = false;
+    Gauge1->ForeColor = clBlue;
+    Gauge1->BackColor = clBtnFace;
+    Gauge1->MinValue = 0;
+    Gauge1->MaxValue = 100;
+
+    // Hidden before it is placed below the client area, so that it never
+    // gives the window scroll bars.
+    btnErr = new TBitBtn(this);
+    btnErr->Name = "btnErr";
+    btnErr->SetVisible(false);
+    btnErr->SetParent(this);
+    btnErr->SetBounds(99, 57, 49, 20);
+    btnErr->SetCaption("Error");
+    btnErr->OnClick = Bind(this, &TfrmWait::btnErrClick);
+
+    OnCreate = Bind(this, &TfrmWait::FormCreate);
+    OnShow = Bind(this, &TfrmWait::FormShow);
+    OnClose = Bind(this, &TfrmWait::FormClose);
+}
+
+TForm* TfrmWait::Guarded(TGuarded w) const {
+    return GuardedWindows[w] ? GuardedWindows[w]() : nullptr;
+}
+
+void TfrmWait::FormCreate(TObject*) {
+    if (!g_Lang)
+        return;
+    g_Lang->ApplyToForm(this);
+    SetCaption(g_Lang->GetText("MB_TI_CLOSE"));
+}
+
+void TfrmWait::FormShow(TObject*) {
+    StopFlag = 0;
+    for (int w = 0; w < gwCount; ++w) {
+        TForm* f = Guarded(static_cast<TGuarded>(w));
+        savedEnabled_[w] = (f == nullptr || f->Enabled()) ? 1 : 0;
+    }
+    for (TGuarded w : {gwVexilDev, gwAvCtl, gwMain, gwView}) {
+        TForm* f = Guarded(w);
+        if (f && f->Showing())
+            f->SetEnabled(false);
+    }
+    showingFlag_ = 1;
+    Application->ProcessMessages();
+    if (DiagnosticModel && DiagnosticModel()) {
+        SetHeight(115); // first, so that the button always lies inside
+        btnErr->SetVisible(true);
+    }
+    ErrorFlag = 0;
+}
+
+void TfrmWait::FormClose(TObject*, TCloseAction&) {
+    for (TGuarded w : {gwAvCtl, gwMain, gwView, gwVexilDev}) {
+        TForm* f = Guarded(w);
+        if (f)
+            f->SetEnabled(savedEnabled_[w] != 0);
+    }
+    showingFlag_ = 0;
+    Application->ProcessMessages();
+}
+
+void TfrmWait::btnAbortClick(TObject*) {
+    btnAbort->SetEnabled(false);
+    StopFlag = 1;
+}
+
+void TfrmWait::btnErrClick(TObject*) {
+    ErrorFlag = 1;
+}
+
+void TfrmWait::ShowOnTop() {
+    Show();
+    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    Application->ProcessMessages();
+}
+
+void TfrmWait::ShowProgress(const std::string& caption, bool gaugeVisible, bool stopVisible) {
+    SetCaption(caption);
+    Panel1->SetVisible(gaugeVisible);
+    btnAbort->SetVisible(stopVisible);
+    ShowOnTop();
+}
+
+void TfrmWait::CloseIfVisible() {
+    if (Visible())
+        Close();
+}
+
+void TfrmWait::OnWaitOpen(TMessage& m) {
+    // The sender waits in SendMessage, so its string outlives this handler.
+    if (m.WParam != 0 && m.WParam != static_cast<WPARAM>(-1))
+        SetCaption(*reinterpret_cast<const std::string*>(m.WParam));
+    if (m.LParam & 2) {
+        Panel1->SetVisible(true);
+        Gauge1->SetProgress(0);
+    } else {
+        Panel1->SetVisible(false);
+    }
+    btnAbort->SetVisible((m.LParam & 1) != 0);
+    btnAbort->SetEnabled((m.LParam & 4) == 0);
+    ShowOnTop();
+}
+
+void TfrmWait::OnWaitClose(TMessage&) {
+    if (showingFlag_)
+        Close();
+}
+
+void TfrmWait::OnStopEnable(TMessage& m) {
+    btnAbort->SetEnabled(m.WParam != 0);
+    if (m.WParam == 1 && btnAbort->Visible())
+        btnAbort->SetFocus();
+}
+
+void TfrmWait::OnProgress(TMessage& m) {
+    Gauge1->SetProgress(static_cast<int>(m.WParam));
+    Application->ProcessMessages();
+}
+
+void TfrmWait::Dispatch(TMessage& m) {
+    switch (m.Msg) {
+    case WM_WAITCLOSE:
+        OnWaitClose(m);
+        break;
+    case WM_WAITOPEN:
+        OnWaitOpen(m);
+        break;
+    case WM_WAITSTOPENABLE:
+        OnStopEnable(m);
+        break;
+    case WM_WAITPROGRESS:
+        OnProgress(m);
+        break;
+    default:
+        TForm::Dispatch(m);
+    }
+}

@@ -1,11 +1,67 @@
-// The progress window ("Please wait...").
+// The progress window ("Please wait..."): a stay-on-top dialog with a gauge,
+// a Stop button and, in the diagnostic model, an Error button. Long operations
+// of every part of the program drive it with the WM_WAITxxx messages (always
+// sent, from any thread) and poll its Stop flag.
 #pragma once
 
 #include "forms/Library.h"
 
+#include <array>
+#include <atomic>
+#include <functional>
+#include <string>
+
 class TfrmWait : public forms::TForm {
 public:
     explicit TfrmWait(forms::TComponent* AOwner);
+
+    forms::TLabel* lblWait;
+    forms::TImage* Image1;
+    forms::TButton* btnAbort;
+    forms::TPanel* Panel1;
+    forms::TGauge* Gauge1;
+    forms::TBitBtn* btnErr;
+
+    // The windows that are disabled while the progress window shows, in the
+    // order their enabled states are saved.
+    enum TGuarded { gwAvCtl, gwView, gwMain, gwVexilDev, gwCount };
+    // Where each guarded window is found (its program-wide pointer; null
+    // while that window does not exist). Set by the program's start-up.
+    std::array<std::function<forms::TForm*()>, gwCount> GuardedWindows;
+    // The main window's diagnostic flag (model "YKR"): shows the Error button.
+    std::function<bool()> DiagnosticModel;
+
+    // Flags read and written by the running operations, also on worker
+    // threads (atomic bytes, used like plain ones).
+    std::atomic<BYTE> StopFlag{0};  // 1: the operation is asked to stop
+    std::atomic<BYTE> ErrorFlag{0}; // 1: the user pressed Error
+    bool IsShowing() const { return showingFlag_ != 0; }
+
+    // Direct calls: caption, gauge panel and Stop visibility, then shown on
+    // top (the gauge is not reset, Stop keeps its enabled state).
+    void ShowProgress(const std::string& caption, bool gaugeVisible, bool stopVisible);
+    void CloseIfVisible();
+
+    void FormCreate(forms::TObject* Sender);
+    void FormShow(forms::TObject* Sender);
+    void FormClose(forms::TObject* Sender, forms::TCloseAction& Action);
+    void btnAbortClick(forms::TObject* Sender);
+    void btnErrClick(forms::TObject* Sender);
+
+protected:
+    void Dispatch(forms::TMessage& m) override;
+
+private:
+    void OnWaitOpen(forms::TMessage& m);
+    void OnWaitClose(forms::TMessage& m);
+    void OnStopEnable(forms::TMessage& m);
+    void OnProgress(forms::TMessage& m);
+    void ShowOnTop();
+    forms::TForm* Guarded(TGuarded w) const;
+
+    // Saved enabled states: transport window, viewer, main window, devices dialog.
+    std::array<BYTE, gwCount> savedEnabled_{1, 1, 1, 1};
+    BYTE showingFlag_ = 0;
 };
 
 extern TfrmWait* frmWait;

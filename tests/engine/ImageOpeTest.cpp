@@ -1,6 +1,7 @@
 // The image engine: every picture type becomes an album picture with an
 // unchanged (or 24-bit) working copy and a thumbnail; capture files, title
 // files, working names, counting, deleting, and the export conversions.
+#include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
@@ -404,4 +405,44 @@ TEST_F(ImageOpeTest, ConversionsToBitmap) {
     std::string jpg;
     ReadFileBytes(tmp / "small.jpg", jpg);
     EXPECT_EQ(jpg.substr(0, 2), "\xFF\xD8");
+}
+
+TEST_F(ImageOpeTest, TheAlbumLimitHoldsForTheMainWindowsEngineOnly) {
+    // A full album on a scroll box without a window (cells make none either).
+    forms::TScrollBox* box = new forms::TScrollBox(nullptr);
+    box->SetWidth(4 * 118);
+    IFlames* saved = g_Flames;
+    g_Flames = new IFlames(box);
+    for (int k = 0; k < MaxAlbumItems; ++k)
+        ASSERT_EQ(g_Flames->AddItem(k, ""), k);
+
+    int messages = 0;
+    g_MainWindowLink.handle = NotifyWindow();
+    g_MainWindowLink.ShowFrameLimitMessage = [&] { ++messages; };
+    TempDir tmp;
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    ASSERT_TRUE(WriteDvStill(tmp / "s.dvf", reinterpret_cast<const uint8_t*>(frame.data()),
+                             frame.size(), 10));
+    std::string jpeg;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("imaging/baseline.jpg"), jpeg));
+    testsupport::WriteFileBytes(tmp / "t.ttl", jpeg);
+    const std::string files[] = {MediaPath("imaging/baseline.jpg"), tmp / "s.dvf",
+                                 MediaPath("yuv-testsrc.yuv"), tmp / "t.ttl"};
+    for (const auto& f : files) {
+        EXPECT_FALSE(engine->AddImage(f, 200)) << f;
+        EXPECT_EQ(engine->LastError, ieAlbumFull) << f;
+    }
+    EXPECT_EQ(messages, 4);
+    EXPECT_TRUE(g_added.empty());
+
+    // The multi-image sheet's engine notifies another window: no limit there.
+    CImageOpe other(nullptr);
+    EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), 0)) << other.LastError;
+    EXPECT_EQ(messages, 4);
+    other.DeleteMatchingFiles(other.ProgramFolder() + "yxv*.*");
+
+    delete g_Flames;
+    g_Flames = saved;
+    box->Free();
 }
