@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include <jpeglib.h>
@@ -56,6 +58,11 @@ void WriteJpeg(const std::string& path, int w, int h, BYTE r, BYTE g, BYTE b) {
     std::fclose(f);
     jpeg_destroy_compress(&c);
     std::free(mem);
+}
+
+void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
 }
 
 bool Near(COLORREF a, COLORREF b, int tolerance = 6) {
@@ -298,7 +305,8 @@ public:
     TPanel* panel;
 };
 
-class GraphicControls : public ::testing::Test {
+// A test with a shown form of class F.
+template <class F> class ShownForm : public ::testing::Test {
 protected:
     void SetUp() override {
         Application->Initialize();
@@ -307,6 +315,11 @@ protected:
         frm->Show();
     }
     void TearDown() override { FreeAndNil(frm); }
+    F* frm = nullptr;
+};
+
+class GraphicControls : public ShownForm<GraphicForm> {
+protected:
     // The form's client area as painted, in a bitmap.
     void Snapshot() {
         shot.SetSize(frm->ClientWidth(), frm->ClientHeight());
@@ -316,7 +329,6 @@ protected:
     void Mouse(UINT msg, int x, int y, WPARAM keys = 0) {
         SendMessageA(frm->Handle(), msg, keys, MAKELPARAM(x, y));
     }
-    GraphicForm* frm = nullptr;
     TBitmap shot;
 };
 
@@ -475,6 +487,305 @@ TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
     Mouse(WM_LBUTTONUP, 65, 50);
     EXPECT_THAT(log, ::testing::ElementsAre("back down 40,30", "back up 40,30", "back click",
                                             "form down 65,50", "form up 65,50", "form click"));
+}
+
+// Two cells as the multi-image sheet has them: panels holding images that
+// drag automatically, with drag handlers on images and panels alike.
+class SheetForm : public TForm {
+public:
+    explicit SheetForm(TComponent* AOwner) : TForm(AOwner) {
+        SetBounds(50, 50, 300, 200);
+        SetClientSize(240, 120);
+        for (int i = 0; i < 2; ++i) {
+            auto* p = new TPanel(this);
+            p->Name = "pnl" + std::to_string(i);
+            p->SetParent(this);
+            p->SetBounds(10 + i * 110, 10, 100, 100);
+            p->Tag = i;
+            auto* img = new TImage(p);
+            img->Name = "img" + std::to_string(i);
+            img->SetParent(p);
+            img->SetBounds(20, 20, 60, 60);
+            img->Tag = i;
+            img->DragMode = dmAutomatic;
+            img->DragCursor = crHandPoint;
+            for (TControl* c : {static_cast<TControl*>(p), static_cast<TControl*>(img)}) {
+                c->OnDragOver = [this](TObject* sender, TObject* source, int x, int y,
+                                       TDragState state, bool& accept) {
+                    log.push_back(Name(sender) + " over " + Name(source) + " " +
+                                  std::to_string(x) + "," + std::to_string(y) + " " +
+                                  std::to_string(state));
+                    accept = acceptAll;
+                };
+                c->OnDragDrop = [this](TObject* sender, TObject* source, int x, int y) {
+                    log.push_back(Name(sender) + " drop " + Name(source) + " " +
+                                  std::to_string(x) + "," + std::to_string(y));
+                };
+            }
+            img->OnMouseDown = [this](TObject* sender, TMouseButton, TShiftState, int, int) {
+                log.push_back(Name(sender) + " down");
+            };
+            img->OnClick = [this](TObject* sender) { log.push_back(Name(sender) + " click"); };
+            panels[i] = p;
+            images[i] = img;
+        }
+    }
+    static std::string Name(TObject* o) { return static_cast<TComponent*>(o)->Name; }
+    TPanel* panels[2];
+    TImage* images[2];
+    std::vector<std::string> log;
+    bool acceptAll = true;
+};
+
+class Dragging : public ShownForm<SheetForm> {
+protected:
+    // A mouse message to a window, at a point given in another control's
+    // client coordinates.
+    void Mouse(TWinControl* to, UINT msg, TControl* in, int x, int y, WPARAM keys = 0) {
+        POINT p = in->ClientToScreen({x, y});
+        ::ScreenToClient(to->Handle(), &p);
+        SendMessageA(to->Handle(), msg, keys, MAKELPARAM(p.x, p.y));
+    }
+};
+
+TEST_F(Dragging, AnImageDropsOnAnotherCellWithItselfAsSource) {
+    TImage* a = frm->images[0];
+    TImage* b = frm->images[1];
+    TPanel* pa = frm->panels[0];
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    EXPECT_TRUE(a->Dragging());
+    EXPECT_EQ(GetCapture(), pa->Handle());
+    EXPECT_EQ(GetCursor(), CursorHandle(crHandPoint));
+    Mouse(pa, WM_MOUSEMOVE, b, 7, 8, MK_LBUTTON);
+    Mouse(pa, WM_MOUSEMOVE, b, 9, 8, MK_LBUTTON);
+    Mouse(pa, WM_LBUTTONUP, b, 9, 8);
+    EXPECT_FALSE(a->Dragging());
+    EXPECT_EQ(GetCapture(), nullptr);
+    // No press or click for an automatic drag; enter, leave, move, drop.
+    EXPECT_THAT(frm->log,
+                ::testing::ElementsAre("img0 over img0 5,5 0", "img0 over img0 7,8 1",
+                                       "img1 over img0 7,8 0", "img1 over img0 9,8 2",
+                                       "img1 over img0 9,8 2", "img1 drop img0 9,8"));
+
+    // Onto a panel around an image: the panel is the target.
+    frm->log.clear();
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_LBUTTONUP, frm->panels[1], 3, 4);
+    EXPECT_THAT(frm->log.back(), "pnl1 drop img0 3,4");
+}
+
+TEST_F(Dragging, RefusedTargetsRightClickAndLostCaptureDropNothing) {
+    TImage* a = frm->images[0];
+    TPanel* pa = frm->panels[0];
+    auto drops = [&] {
+        int n = 0;
+        for (const std::string& e : frm->log)
+            n += e.find(" drop ") != std::string::npos;
+        return n;
+    };
+    // The form itself has no OnDragOver: no cursor of acceptance, no drop.
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_MOUSEMOVE, frm, 235, 115, MK_LBUTTON);
+    EXPECT_EQ(GetCursor(), CursorHandle(crNo));
+    Mouse(pa, WM_LBUTTONUP, frm, 235, 115);
+    // A handler that refuses.
+    frm->acceptAll = false;
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_MOUSEMOVE, frm->images[1], 5, 5, MK_LBUTTON);
+    EXPECT_EQ(GetCursor(), CursorHandle(crNo));
+    Mouse(pa, WM_LBUTTONUP, frm->images[1], 5, 5);
+    frm->acceptAll = true;
+    // A right click cancels; so does the loss of the capture.
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_MOUSEMOVE, frm->images[1], 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_RBUTTONDOWN, frm->images[1], 5, 5, MK_LBUTTON | MK_RBUTTON);
+    EXPECT_FALSE(a->Dragging());
+    Mouse(pa, WM_LBUTTONUP, frm->images[1], 5, 5);
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    ReleaseCapture();
+    EXPECT_FALSE(a->Dragging());
+    EXPECT_EQ(drops(), 0);
+    // A disabled image is no target: the drop reaches its panel.
+    frm->images[1]->SetEnabled(false);
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_LBUTTONUP, frm->images[1], 5, 5);
+    EXPECT_EQ(frm->log.back(), "pnl1 drop img0 25,25");
+    // Manual mode: a press is a press, and a drag starts only when asked,
+    // after the pointer moved past the threshold.
+    frm->log.clear();
+    a->DragMode = dmManual;
+    a->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+        frm->log.push_back("down");
+        SetCursorPos(a->ClientToScreen({5, 5}).x, a->ClientToScreen({5, 5}).y);
+        a->BeginDrag(false, 5);
+    };
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    EXPECT_TRUE(a->Dragging());
+    Mouse(pa, WM_MOUSEMOVE, a, 7, 7, MK_LBUTTON);
+    EXPECT_THAT(frm->log, ::testing::ElementsAre("down"));
+    Mouse(pa, WM_MOUSEMOVE, frm->panels[1], 5, 5, MK_LBUTTON);
+    Mouse(pa, WM_LBUTTONUP, frm->panels[1], 5, 5);
+    EXPECT_EQ(frm->log.back(), "pnl1 drop img0 5,5");
+}
+
+// An auto-repeat button as the spin edit builds it on TSpeedButton.
+class RepeatButton : public TSpeedButton {
+public:
+    using TSpeedButton::TSpeedButton;
+    void MouseDown(TMouseButton b, TShiftState s, int x, int y) override {
+        TSpeedButton::MouseDown(b, s, x, y);
+        repeating = true;
+    }
+    void MouseUp(TMouseButton b, TShiftState s, int x, int y) override {
+        TSpeedButton::MouseUp(b, s, x, y);
+        repeating = false;
+    }
+    void TimerExpired() {
+        if (State() == bsDown && MouseCapture())
+            Click();
+    }
+    void Paint(HDC dc) override {
+        TSpeedButton::Paint(dc);
+        RECT r = ClientRect();
+        InflateRect(&r, -3, -3);
+        if (State() == bsDown)
+            OffsetRect(&r, 1, 1);
+        Canvas()->DrawFocusRect(r);
+    }
+    bool repeating = false;
+};
+
+TEST_F(GraphicControls, SpeedButtonShowsPressedClicksOnReleaseAndRepeats) {
+    auto* sb = frm->Make<RepeatButton>(100, 70, 20, 20);
+    int clicks = 0;
+    sb->OnClick = [&](TObject*) { ++clicks; };
+    // 4 x 4 glyphs: red (normal) and blue (disabled) on olive.
+    TBitmap* g = sb->Glyph();
+    g->SetSize(8, 4);
+    g->Canvas()->Brush()->SetColor(clOlive);
+    g->Canvas()->FillRect({0, 0, 8, 4});
+    g->Canvas()->Brush()->SetColor(clRed);
+    g->Canvas()->FillRect({1, 1, 3, 3});
+    g->Canvas()->Brush()->SetColor(clBlue);
+    g->Canvas()->FillRect({5, 1, 7, 3});
+    sb->SetNumGlyphs(2);
+    Snapshot();
+    // The glyph is centred: its 2 x 2 red middle at (109, 79); no olive.
+    EXPECT_EQ(At(109, 79), RGB(255, 0, 0));
+    EXPECT_EQ(At(110, 80), RGB(255, 0, 0));
+    EXPECT_NE(At(108, 78), RGB(128, 128, 0));
+
+    Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
+    EXPECT_EQ(sb->State(), bsDown);
+    EXPECT_TRUE(sb->MouseCapture());
+    EXPECT_TRUE(sb->repeating);
+    Snapshot(); // pressed: moved by one pixel
+    EXPECT_EQ(At(111, 81), RGB(255, 0, 0));
+    EXPECT_NE(At(109, 79), RGB(255, 0, 0));
+    sb->TimerExpired();
+    sb->TimerExpired();
+    EXPECT_EQ(clicks, 2);
+    Mouse(WM_MOUSEMOVE, 150, 75, MK_LBUTTON); // off the button: shown up, no repeat
+    EXPECT_EQ(sb->State(), bsUp);
+    sb->TimerExpired();
+    EXPECT_EQ(clicks, 2);
+    Mouse(WM_MOUSEMOVE, 105, 75, MK_LBUTTON);
+    EXPECT_EQ(sb->State(), bsDown);
+    Mouse(WM_LBUTTONUP, 105, 75);
+    EXPECT_EQ(clicks, 3); // and once more on release
+    EXPECT_FALSE(sb->repeating);
+    EXPECT_EQ(sb->State(), bsUp);
+    Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 150, 75);
+    EXPECT_EQ(clicks, 3); // released elsewhere
+    Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
+    ReleaseCapture();
+    EXPECT_EQ(sb->State(), bsUp);
+    sb->TimerExpired();
+    EXPECT_EQ(clicks, 3);
+
+    // Disabled: the second glyph, and no press.
+    sb->SetEnabled(false);
+    Snapshot();
+    EXPECT_EQ(At(109, 79), RGB(0, 0, 255));
+    Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 105, 75);
+    EXPECT_EQ(clicks, 3);
+    EXPECT_EQ(sb->State(), bsUp);
+}
+
+TEST_F(GraphicControls, PopupMenusAndHintsOnGraphicControls) {
+    auto* pm = new TPopupMenu(frm);
+    pm->Items()->Add(new TMenuItem(pm));
+    std::vector<TComponent*> openers;
+    pm->OnPopup = [&](TObject*) {
+        openers.push_back(pm->PopupComponent);
+        // Close the menu as soon as its loop runs.
+        SetTimer(nullptr, 0, 1, EndMenuSoon);
+    };
+    frm->front->PopupMenu = pm;
+    frm->back->PopupMenu = pm;
+    for (POINT at : {POINT{40, 30}, POINT{10, 30}}) {
+        POINT s = frm->ClientToScreen(at);
+        SendMessageA(frm->Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(frm->Handle()),
+                     MAKELPARAM(s.x, s.y));
+    }
+    EXPECT_THAT(openers, ::testing::ElementsAre(frm->front, frm->back));
+    frm->front->Hint = "Picture";
+    Mouse(WM_MOUSEMOVE, 40, 30);
+    EXPECT_EQ(Application->HintControl(), frm->front);
+    frm->front->SetEnabled(false); // a disabled control still shows its hint
+    Mouse(WM_MOUSEMOVE, 41, 30);
+    EXPECT_EQ(Application->HintControl(), frm->front);
+    Application->CancelHint();
+}
+
+TEST_F(GraphicControls, AnEllipticRegionShapesTheFormAndStays) {
+    frm->SetBorderStyle(bsNone);
+    HWND h = frm->Handle();
+    RECT wr;
+    GetWindowRect(h, &wr);
+    int w = wr.right - wr.left, hh = wr.bottom - wr.top;
+    SetWindowRgn(h, CreateEllipticRgn(0, 0, w, hh), TRUE);
+    POINT centre{wr.left + w / 2, wr.top + hh / 2}, corner{wr.left + 1, wr.top + 1};
+    EXPECT_EQ(GetAncestor(WindowFromPoint(centre), GA_ROOT), h);
+    EXPECT_NE(GetAncestor(WindowFromPoint(corner), GA_ROOT), h);
+    frm->SetBorderStyle(bsSingle);
+    frm->SetBorderStyle(bsNone);
+    EXPECT_EQ(frm->Handle(), h);
+    HRGN probe = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_NE(GetWindowRgn(h, probe), ERROR);
+    DeleteObject(probe);
+}
+
+TEST(Animate, OpensAClipSeeksAndPlaysFramesOnce) {
+    Application->Initialize();
+    TForm* f = nullptr;
+    Application->CreateForm(f);
+    ASSERT_NE(f, nullptr);
+    auto* anm = new TAnimate(f);
+    anm->SetParent(f);
+    anm->SetBounds(6, 6, 200, 100);
+    EXPECT_THROW(anm->Seek(1), Exception); // nothing open
+    anm->SetFileName(testsupport::MediaPath("clip12.avi"));
+    EXPECT_EQ(anm->FrameCount(), 12);
+    EXPECT_EQ(anm->FrameWidth(), 64);
+    EXPECT_EQ(anm->Width(), 64); // not centred: the window takes the clip's size
+    anm->Seek(1);
+    anm->Play(1, 10, 1);
+    anm->Stop();
+    anm->StopFrame = 10;
+    anm->Play();
+    anm->Stop();
+    for (auto [from, to] : {std::pair{0, 10}, {1, 13}, {5, 4}})
+        EXPECT_THROW(anm->Play(from, to, 1), Exception) << from << ".." << to;
+    TempDir dir;
+    testsupport::WriteFileBytes(dir / "bad.dat", "RIFF1234WAVEfmt ");
+    EXPECT_THROW(anm->SetFileName(dir / "bad.dat"), Exception);
+    EXPECT_EQ(anm->FrameCount(), 0);
+    EXPECT_THROW(anm->Seek(1), Exception);
+    EXPECT_THROW(anm->SetFileName(dir / "missing.avi"), Exception);
+    FreeAndNil(f);
 }
 
 } // namespace
