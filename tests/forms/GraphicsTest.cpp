@@ -249,6 +249,92 @@ TEST(ImageLists, AStripGivesOneEntryPerPictureAndEntriesCopyOut) {
     EXPECT_EQ(PixelOf(out, 0, 0), RGB(0, 255, 0));
     il.SetSize(8, 8);
     EXPECT_EQ(il.Count(), 0);
+
+    // From a bitmap resource of the program.
+    il.SetSize(4, 2);
+    EXPECT_EQ(il.AddResource(GetModuleHandleA(nullptr), "STRIP"), 0);
+    EXPECT_EQ(il.Count(), 3);
+    il.GetBitmap(2, &out);
+    EXPECT_EQ(PixelOf(out, 0, 0), RGB(0, 0, 255));
+    EXPECT_THROW(il.AddResource(GetModuleHandleA(nullptr), "NOSUCH"), Exception);
+    EXPECT_EQ(il.Count(), 3);
+}
+
+TEST(Colours, SystemColoursAreTheIndexWithTheHighBit) {
+    EXPECT_EQ(static_cast<unsigned>(clHighlight), 0x8000000Du);
+    EXPECT_EQ(static_cast<unsigned>(clHighlightText), 0x8000000Eu);
+    EXPECT_EQ(static_cast<unsigned>(clBtnText), 0x80000012u);
+    EXPECT_EQ(ColorToRGB(clBtnText), GetSysColor(COLOR_BTNTEXT));
+    EXPECT_EQ(ColorToRGB(static_cast<TColor>(0x80000005)), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(ColorToRGB(0x00123456), 0x00123456u);
+    // A canvas resolves them too.
+    TBitmap b;
+    b.SetSize(1, 1);
+    b.Canvas()->Brush()->SetColor(clBtnShadow);
+    b.Canvas()->FillRect({0, 0, 1, 1});
+    EXPECT_EQ(PixelOf(b, 0, 0), GetSysColor(COLOR_BTNSHADOW));
+}
+
+TEST(Labels, AutoSizeWordWrapAndAlignment) {
+    TBitmap probe;
+    probe.SetSize(1, 1);
+    TLabel l(nullptr);
+    l.SetBounds(100, 0, 10, 10);
+    l.SetCaption("Wide caption");
+    int w = probe.Canvas()->TextWidth("Wide caption"); // same default font
+    EXPECT_NEAR(l.Width(), w, 2);
+    EXPECT_GT(l.Height(), 5);
+    int oneLine = l.Height();
+    // Right-justified: the right edge stays where it was.
+    l.SetAlignment(taRightJustify);
+    int right = l.Left() + l.Width();
+    l.SetCaption("W");
+    EXPECT_EQ(l.Left() + l.Width(), right);
+    // Word wrap keeps the width and grows the height.
+    l.SetAlignment(taLeftJustify);
+    l.SetWordWrap(true);
+    l.SetBounds(0, 0, w / 2, 10);
+    l.SetCaption("Wide caption");
+    EXPECT_EQ(l.Width(), w / 2);
+    EXPECT_GE(l.Height(), 2 * oneLine);
+    // Without auto-size the bounds stay.
+    l.SetAutoSize(false);
+    l.SetBounds(0, 0, 30, 7);
+    l.SetCaption("Another longer caption");
+    EXPECT_EQ(l.Width(), 30);
+    EXPECT_EQ(l.Height(), 7);
+}
+
+TEST(Labels, AlignmentPlacesTheText) {
+    for (TAlignment a : {taLeftJustify, taCenter, taRightJustify}) {
+        TLabel l(nullptr);
+        l.SetAutoSize(false);
+        l.SetBounds(0, 0, 90, 16);
+        l.SetCaption("MM");
+        l.SetAlignment(a);
+        l.Font()->SetColor(clBlack);
+        TBitmap b;
+        b.SetSize(90, 16);
+        l.Paint(b.Canvas()->Handle());
+        int first = -1, last = -1;
+        for (int x = 0; x < 90; ++x) {
+            for (int y = 0; y < 16; ++y) {
+                if (PixelOf(b, x, y) != GetSysColor(COLOR_BTNFACE)) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+            }
+        }
+        ASSERT_GE(first, 0) << a;
+        if (a == taLeftJustify) {
+            EXPECT_LT(first, 5);
+        } else if (a == taRightJustify) {
+            EXPECT_GT(last, 84);
+        } else {
+            EXPECT_NEAR((first + last) / 2, 45, 4);
+        }
+    }
 }
 
 // A form with graphic controls, for painting and mouse routing.
