@@ -1116,7 +1116,11 @@ void TWinControl::WndProc(TMessage& m) {
         } else {
             Application->CancelHint();
         }
-        TControl* target = captureControl_ ? captureControl_ : ControlAtPos(p);
+        // While the window itself holds the capture (its own press, or
+        // SetMouseCapture), its windowless children get nothing.
+        TControl* target = captureControl_;
+        if (!target && GetCapture() != handle_)
+            target = ControlAtPos(p);
         if (target) {
             bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK ||
                         m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;

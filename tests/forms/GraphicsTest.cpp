@@ -552,6 +552,19 @@ TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
     EXPECT_THAT(log, ::testing::ElementsAre("front down 10,10", "front up 11,11", "front click",
                                             "front down 11,11", "front up 11,11"));
 
+    // The window's own press, or its own capture, keeps the mouse from its
+    // windowless children.
+    log.clear();
+    Mouse(WM_LBUTTONDOWN, 190, 110, MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, 40, 30, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 40, 30);
+    frm->SetMouseCapture(true);
+    Mouse(WM_MOUSEMOVE, 41, 30);
+    frm->SetMouseCapture(false);
+    Mouse(WM_MOUSEMOVE, 42, 30);
+    EXPECT_THAT(log, ::testing::ElementsAre("form down 190,110", "form move 40,30", "form up 40,30",
+                                            "form click", "form move 41,30", "front move 12,10"));
+
     // Capture taken away (a drag loop of the system) drops the press.
     log.clear();
     Mouse(WM_LBUTTONDOWN, 40, 30, MK_LBUTTON);
