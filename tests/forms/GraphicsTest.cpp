@@ -472,6 +472,18 @@ TEST_F(GraphicControls, PaintedInCreationOrderUnderWindowedSiblings) {
     EXPECT_EQ(At(148, 28), shadow);
     EXPECT_EQ(At(149, 29), light);
 
+    // A one-pixel dotted line (a shape one pixel wide): dots and gaps.
+    auto* line = frm->Make<TShape>(190, 0, 1, 40);
+    line->Pen()->SetStyle(psDot);
+    line->Pen()->SetColor(clRed);
+    Snapshot();
+    int dots = 0;
+    for (int y = 0; y < 40; ++y)
+        dots += At(190, y) == RGB(255, 0, 0);
+    EXPECT_GT(dots, 8);
+    EXPECT_LT(dots, 32);
+    EXPECT_NE(At(191, 5), RGB(255, 0, 0));
+
     // Hidden controls are not painted.
     frm->front->Hide();
     Snapshot();
@@ -802,6 +814,20 @@ TEST_F(GraphicControls, SpeedButtonShowsPressedClicksOnReleaseAndRepeats) {
     EXPECT_EQ(sb->State(), bsUp);
     sb->TimerExpired();
     EXPECT_EQ(clicks, 3);
+
+    // A 16-colour glyph from a resource: the olive around the arrow is
+    // transparent.
+    auto* arrow = frm->Make<TSpeedButton>(100, 92, 15, 17);
+    arrow->Glyph()->LoadFromResourceName(GetModuleHandleA(nullptr), "ARROWUP");
+    EXPECT_EQ(arrow->Glyph()->BitCount(), 4);
+    Snapshot();
+    // The 9 x 6 glyph sits at (103, 97) (centred in 15 x 17, rounded down).
+    EXPECT_EQ(At(107, 98), RGB(0, 0, 0));  // tip
+    EXPECT_EQ(At(104, 101), RGB(0, 0, 0)); // base, left end
+    EXPECT_EQ(At(110, 101), RGB(0, 0, 0));
+    EXPECT_EQ(At(103, 101), GetSysColor(COLOR_BTNFACE)); // olive left out
+    EXPECT_EQ(At(106, 98), GetSysColor(COLOR_BTNFACE));
+    arrow->Free();
 
     // Disabled: the second glyph, and no press.
     sb->SetEnabled(false);
