@@ -1011,11 +1011,28 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
     } else if (handle_) {
         SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc),
                      PRF_CLIENT | PRF_ERASEBKGND);
+        PaintControls(dc);
     }
-    for (TControl* c : controls_)
-        if (c->IsWindowed() && c->visible_)
-            static_cast<TWinControl*>(c)->PaintTo(dc, c->left_, c->top_);
+    for (TControl* c : controls_) {
+        if (!c->IsWindowed() || !c->visible_)
+            continue;
+        auto* w = static_cast<TWinControl*>(c);
+        // The child's client area, inside its border.
+        POINT at{c->left_, c->top_};
+        if (w->handle_ && handle_) {
+            at = {0, 0};
+            MapWindowPoints(w->handle_, handle_, &at, 1);
+        }
+        w->PaintTo(dc, at.x, at.y);
+    }
     RestoreDC(dc, saved);
+}
+
+bool TWinControl::HasGraphicChildren() const {
+    for (TControl* c : controls_)
+        if (!c->IsWindowed() && c->visible_)
+            return true;
+    return false;
 }
 
 void TControlCanvas::CreateHandle() {
@@ -1353,6 +1370,18 @@ void TWinControl::WndProc(TMessage& m) {
             HDC dc = BeginPaint(handle_, &ps);
             PaintWindow(dc);
             EndPaint(handle_, &ps);
+            return;
+        }
+        if (m.WParam == 0 && HasGraphicChildren()) {
+            // A standard control (a group box) paints itself into the given
+            // device context; its windowless children come on top.
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(handle_, &ps);
+            m.WParam = reinterpret_cast<WPARAM>(dc);
+            Dispatch(m);
+            PaintControls(dc);
+            EndPaint(handle_, &ps);
+            m.WParam = 0;
             return;
         }
         break;

@@ -361,6 +361,7 @@ protected:
     // background and paints the windowless children.
     virtual void PaintWindow(HDC dc);
     void PaintControls(HDC dc);
+    bool HasGraphicChildren() const;
     void FontChanged() override;
     void ColorChanged() override;
     void VisibleChanged() override;

@@ -517,6 +517,22 @@ TEST_F(GraphicControls, ImageAutoSizeAndPaintBoxCanvas) {
     EXPECT_EQ(At(15, 85), RGB(255, 255, 255));
     // Outside painting the canvas reaches the parent's window.
     EXPECT_NE(pb->Canvas()->Handle(), nullptr);
+
+    // On a standard control (a group box) too, above the control's own face.
+    auto* gb = new TGroupBox(frm);
+    gb->SetParent(frm);
+    gb->SetBounds(100, 60, 90, 50);
+    pb->SetParent(gb);
+    pb->SetBounds(10, 15, 30, 30);
+    painted = 0;
+    InvalidateRect(gb->Handle(), nullptr, TRUE);
+    UpdateWindow(gb->Handle());
+    EXPECT_EQ(painted, 1);
+    Snapshot();
+    EXPECT_EQ(painted, 2);
+    POINT client{0, 0};
+    MapWindowPoints(gb->Handle(), frm->Handle(), &client, 1);
+    EXPECT_EQ(At(client.x + 15, client.y + 20), RGB(0, 128, 0));
 }
 
 TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
