@@ -125,11 +125,15 @@ void TSpeedButton::MouseMove(TShiftState Shift, int X, int Y) {
 }
 
 void TSpeedButton::MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TGraphicControl::MouseUp(Button, Shift, X, Y);
     if (Button == mbLeft && tracking_) {
         tracking_ = false;
         SetState(bsUp);
+        // Every release over the button clicks, the second one of a double
+        // click too (quick clicks on an arrow all count).
+        if (X >= 0 && Y >= 0 && X < width_ && Y < height_)
+            Click();
     }
-    TGraphicControl::MouseUp(Button, Shift, X, Y);
 }
 
 void TSpeedButton::MouseCaptureLost() {

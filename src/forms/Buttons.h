@@ -52,6 +52,8 @@ public:
 
 protected:
     void MouseCaptureLost() override;
+    // Clicks come from MouseUp.
+    bool ClicksFromMouse() const override { return false; }
     void SetState(TButtonState s);
 
 private:

@@ -825,6 +825,13 @@ TEST_F(GraphicControls, SpeedButtonShowsPressedClicksOnReleaseAndRepeats) {
     Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
     Mouse(WM_LBUTTONUP, 150, 75);
     EXPECT_EQ(clicks, 3); // released elsewhere
+    // Both presses of a double click step.
+    Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 105, 75);
+    Mouse(WM_LBUTTONDBLCLK, 105, 75, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, 105, 75);
+    EXPECT_EQ(clicks, 5);
+    clicks = 3;
     Mouse(WM_LBUTTONDOWN, 105, 75, MK_LBUTTON);
     ReleaseCapture();
     EXPECT_EQ(sb->State(), bsUp);
