@@ -69,8 +69,8 @@ void TBitBtn::DrawItem(const DRAWITEMSTRUCT& dis) {
     }
     DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
     int index = disabled && numGlyphs_ >= 2 ? 1 : 0;
-    DrawGlyphCaption(dc, r, glyph_, numGlyphs_, index, GetText(), font_, disabled,
-                     pushed ? 1 : 0, Spacing);
+    DrawGlyphCaption(dc, r, glyph_, numGlyphs_, index, GetText(), font_, disabled, pushed ? 1 : 0,
+                     Spacing);
     if (focused) {
         RECT f = r;
         InflateRect(&f, -3, -3);

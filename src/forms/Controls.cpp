@@ -1009,8 +1009,7 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
         FillRect(dc, &r, BackgroundBrush());
         PaintWindow(dc);
     } else if (handle_) {
-        SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc),
-                     PRF_CLIENT | PRF_ERASEBKGND);
+        SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
         PaintControls(dc);
     }
     for (TControl* c : controls_) {

@@ -219,8 +219,8 @@ HPEN TPen::Handle() const {
                                   PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     int style = kStyles[style_];
     COLORREF rgb = ColorToRGB(color_);
-    bool styled = style_ == psDash || style_ == psDot || style_ == psDashDot ||
-                  style_ == psDashDotDot;
+    bool styled =
+        style_ == psDash || style_ == psDot || style_ == psDashDot || style_ == psDashDotDot;
     if (styled && width_ > 1) {
         // A cosmetic pen loses its style above one pixel; a geometric one
         // keeps it, with dots and gaps as long as the pen is wide.
@@ -275,8 +275,8 @@ void TBrush::SetStyle(TBrushStyle s) {
 
 HBRUSH TBrush::Handle() const {
     if (!handle_) {
-        LOGBRUSH lb{style_ == bsClear ? static_cast<UINT>(BS_HOLLOW) : BS_SOLID,
-                    ColorToRGB(color_), 0};
+        LOGBRUSH lb{style_ == bsClear ? static_cast<UINT>(BS_HOLLOW) : BS_SOLID, ColorToRGB(color_),
+                    0};
         handle_ = CreateBrushIndirect(&lb);
     }
     return handle_;
@@ -435,8 +435,8 @@ void TCanvas::StretchDraw(const RECT& r, const TBitmap& bmp) {
     int oldMode = SetStretchBltMode(dc, HALFTONE);
     POINT oldOrg;
     SetBrushOrgEx(dc, 0, 0, &oldOrg);
-    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.dc(), 0, 0,
-               bmp.Width(), bmp.Height(), SRCCOPY);
+    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.dc(), 0, 0, bmp.Width(),
+               bmp.Height(), SRCCOPY);
     SetBrushOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
     SetStretchBltMode(dc, oldMode);
 }

@@ -81,9 +81,9 @@ TEST(Canvas, DrawsShapesTextAndBitmapsIntoAMemoryBitmap) {
     c->Pen()->SetColor(clBlue);
     c->Brush()->SetColor(clRed);
     c->Rectangle(2, 2, 8, 8);
-    EXPECT_EQ(c->Pixel(2, 2), RGB(0, 0, 255));  // outline
+    EXPECT_EQ(c->Pixel(2, 2), RGB(0, 0, 255)); // outline
     EXPECT_EQ(c->Pixel(7, 7), RGB(0, 0, 255));
-    EXPECT_EQ(c->Pixel(5, 5), RGB(255, 0, 0));  // filled
+    EXPECT_EQ(c->Pixel(5, 5), RGB(255, 0, 0));     // filled
     EXPECT_EQ(c->Pixel(8, 8), RGB(255, 255, 255)); // right/bottom excluded
     c->Brush()->SetColor(clLime);
     c->Ellipse(10, 0, 20, 10);
@@ -420,9 +420,9 @@ protected:
 
 TEST_F(GraphicControls, PaintedInCreationOrderUnderWindowedSiblings) {
     Snapshot();
-    EXPECT_EQ(At(10, 30), RGB(255, 0, 0));   // back image, stretched
+    EXPECT_EQ(At(10, 30), RGB(255, 0, 0)); // back image, stretched
     EXPECT_EQ(At(29, 39), RGB(255, 0, 0));
-    EXPECT_EQ(At(40, 30), RGB(0, 0, 255));   // the later image lies above
+    EXPECT_EQ(At(40, 30), RGB(0, 0, 255)); // the later image lies above
     EXPECT_EQ(At(65, 50), RGB(0, 0, 255));
     EXPECT_EQ(At(75, 50), RGB(255, 255, 255));
     // The transparent label shows the image around its text.
@@ -552,8 +552,7 @@ TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
                           std::to_string(y));
         };
         c->OnMouseUp = [&log, tag](TObject*, TMouseButton, TShiftState, int x, int y) {
-            log.push_back(std::string(tag) + " up " + std::to_string(x) + "," +
-                          std::to_string(y));
+            log.push_back(std::string(tag) + " up " + std::to_string(x) + "," + std::to_string(y));
         };
     };
     record(frm->front, "front");
@@ -600,8 +599,8 @@ TEST_F(GraphicControls, HitTestingCaptureAndTheDisabledClickRule) {
     Mouse(WM_MOUSEMOVE, 10, 30);
     EXPECT_FALSE(frm->front->MouseCapture());
     Mouse(WM_LBUTTONUP, 10, 30);
-    EXPECT_THAT(log, ::testing::ElementsAre("front down 10,10", "back move 10,30",
-                                            "back up 10,30"));
+    EXPECT_THAT(log,
+                ::testing::ElementsAre("front down 10,10", "back move 10,30", "back up 10,30"));
 
     // A disabled control takes no clicks: they reach the control beneath,
     // or the form when there is none.
@@ -639,14 +638,13 @@ public:
             for (TControl* c : {static_cast<TControl*>(p), static_cast<TControl*>(img)}) {
                 c->OnDragOver = [this](TObject* sender, TObject* source, int x, int y,
                                        TDragState state, bool& accept) {
-                    log.push_back(Name(sender) + " over " + Name(source) + " " +
-                                  std::to_string(x) + "," + std::to_string(y) + " " +
-                                  std::to_string(state));
+                    log.push_back(Name(sender) + " over " + Name(source) + " " + std::to_string(x) +
+                                  "," + std::to_string(y) + " " + std::to_string(state));
                     accept = acceptAll;
                 };
                 c->OnDragDrop = [this](TObject* sender, TObject* source, int x, int y) {
-                    log.push_back(Name(sender) + " drop " + Name(source) + " " +
-                                  std::to_string(x) + "," + std::to_string(y));
+                    log.push_back(Name(sender) + " drop " + Name(source) + " " + std::to_string(x) +
+                                  "," + std::to_string(y));
                 };
             }
             img->OnMouseDown = [this](TObject* sender, TMouseButton, TShiftState, int, int) {
@@ -689,10 +687,9 @@ TEST_F(Dragging, AnImageDropsOnAnotherCellWithItselfAsSource) {
     EXPECT_FALSE(a->Dragging());
     EXPECT_EQ(GetCapture(), nullptr);
     // No press or click for an automatic drag; enter, leave, move, drop.
-    EXPECT_THAT(frm->log,
-                ::testing::ElementsAre("img0 over img0 5,5 0", "img0 over img0 7,8 1",
-                                       "img1 over img0 7,8 0", "img1 over img0 9,8 2",
-                                       "img1 over img0 9,8 2", "img1 drop img0 9,8"));
+    EXPECT_THAT(frm->log, ::testing::ElementsAre("img0 over img0 5,5 0", "img0 over img0 7,8 1",
+                                                 "img1 over img0 7,8 0", "img1 over img0 9,8 2",
+                                                 "img1 over img0 9,8 2", "img1 drop img0 9,8"));
 
     // Onto a panel around an image: the panel is the target.
     frm->log.clear();
