@@ -512,6 +512,13 @@ void DragMouse(UINT msg, POINT screen) {
 
 } // namespace
 
+bool CancelDragging() {
+    if (!g_drag.source)
+        return false;
+    CancelDrag();
+    return true;
+}
+
 void TControl::StartDrag(POINT screen, bool immediate, int threshold) {
     if (g_drag.source)
         return;

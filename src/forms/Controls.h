@@ -146,8 +146,8 @@ public:
     // drag at once (instead of the press and the click); the pointer then
     // shows DragCursor over a control whose OnDragOver accepts and crNo
     // elsewhere, and the release over an accepting control raises its
-    // OnDragDrop with this control as Source. A right click or the loss of
-    // the mouse capture cancels.
+    // OnDragDrop with this control as Source. Esc, a right click or the
+    // loss of the mouse capture cancels.
     TDragMode DragMode = dmManual;
     TCursor DragCursor = crDrag;
     TDragOverEvent OnDragOver;
@@ -399,6 +399,10 @@ protected:
     // Paints the control's own face; background and children are done.
     virtual void PaintFace(HDC dc) {}
 };
+
+// Cancels the drag between controls in progress (Esc does it); false when
+// there is none.
+bool CancelDragging();
 
 // Runs an event handler with the library's exception display around it.
 void GuardedCall(const std::function<void()>& f);

@@ -728,6 +728,12 @@ TEST_F(Dragging, RefusedTargetsRightClickAndLostCaptureDropNothing) {
     Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
     ReleaseCapture();
     EXPECT_FALSE(a->Dragging());
+    // And Esc.
+    Mouse(pa, WM_LBUTTONDOWN, a, 5, 5, MK_LBUTTON);
+    PostMessageA(frm->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
+    Application->ProcessMessages();
+    EXPECT_FALSE(a->Dragging());
+    Mouse(pa, WM_LBUTTONUP, frm->images[1], 5, 5);
     EXPECT_EQ(drops(), 0);
     // A disabled image is no target: the drop reaches its panel.
     frm->images[1]->SetEnabled(false);
