@@ -182,6 +182,17 @@ TEST(Pictures, BmpRoundTripJpegByExtensionAndErrors) {
     EXPECT_EQ(PixelOf(back, 4, 2), RGB(128, 0, 128));
     EXPECT_EQ(PixelOf(back, 0, 0), RGB(255, 255, 255));
 
+    // A 16-colour bitmap is saved at its own depth with its colours.
+    TBitmap arrow;
+    arrow.LoadFromResourceName(GetModuleHandleA(nullptr), "ARROWUP");
+    arrow.SaveToFile(dir / "arrow.bmp");
+    TBitmap arrowBack;
+    arrowBack.LoadFromFile(dir / "arrow.bmp");
+    EXPECT_EQ(arrowBack.BitCount(), 4);
+    EXPECT_EQ(arrowBack.Width(), 9);
+    EXPECT_EQ(PixelOf(arrowBack, 4, 1), RGB(0, 0, 0));
+    EXPECT_EQ(PixelOf(arrowBack, 0, 5), RGB(128, 128, 0));
+
     TPicture pic;
     int changes = 0;
     pic.OnChange = [&](TObject*) { ++changes; };
