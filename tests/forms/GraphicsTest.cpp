@@ -199,6 +199,9 @@ TEST(Pictures, BmpRoundTripJpegByExtensionAndErrors) {
     pic.LoadFromFile(dir / "a.bmp");
     EXPECT_EQ(pic.Width(), 5);
     EXPECT_GE(changes, 1);
+    changes = 0;
+    pic.Bitmap()->Canvas()->FillRect({0, 0, 1, 1}); // drawing tells the picture
+    EXPECT_EQ(changes, 1);
 
     WriteJpeg(dir / "b.JPG", 17, 9, 200, 40, 10);
     WriteJpeg(dir / "c.jpeg", 3, 4, 10, 40, 200);
