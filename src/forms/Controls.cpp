@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace forms {
 
@@ -993,17 +994,19 @@ void TWinControl::PaintControls(HDC dc) {
             g->canvas_.FreeHandle();
             g->canvas_.SetHandle(dc);
         }
+        std::exception_ptr failed;
         try {
             c->Paint(dc);
         } catch (...) {
-            if (g)
-                g->canvas_.SetHandle(nullptr);
-            RestoreDC(dc, saved);
-            throw;
+            failed = std::current_exception();
         }
         if (g)
             g->canvas_.SetHandle(nullptr);
         RestoreDC(dc, saved);
+        // A failing paint handler is reported; the other controls and the
+        // end of the painting still happen.
+        if (failed)
+            Application->HandleException(failed);
     }
 }
 

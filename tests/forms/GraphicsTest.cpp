@@ -529,6 +529,24 @@ TEST_F(GraphicControls, ImageAutoSizeAndPaintBoxCanvas) {
     EXPECT_EQ(At(5, 85), RGB(0, 128, 0));
     EXPECT_EQ(At(20, 100), RGB(1, 2, 3));
     EXPECT_EQ(At(15, 85), RGB(255, 255, 255));
+    // A failing paint handler is reported; the controls above still paint.
+    std::vector<std::string> errors;
+    Application->OnException = [&](TObject*, const std::string& text) {
+        errors.push_back(text);
+    };
+    auto* bad = frm->Make<TPaintBox>(0, 80, 5, 5);
+    bad->OnPaint = [](TObject*) { throw Exception("paint failed"); };
+    auto* above = frm->Make<TPaintBox>(0, 80, 3, 3);
+    above->OnPaint = [](TObject* s) {
+        static_cast<TPaintBox*>(s)->Canvas()->SetPixel(1, 1, clFuchsia);
+    };
+    Snapshot();
+    Application->OnException = nullptr;
+    EXPECT_THAT(errors, ::testing::ElementsAre("paint failed"));
+    EXPECT_EQ(At(1, 81), RGB(255, 0, 255));
+    bad->Free();
+    above->Free();
+
     // Outside painting the canvas reaches the parent's window.
     EXPECT_NE(pb->Canvas()->Handle(), nullptr);
 
