@@ -531,9 +531,7 @@ TEST_F(GraphicControls, ImageAutoSizeAndPaintBoxCanvas) {
     EXPECT_EQ(At(15, 85), RGB(255, 255, 255));
     // A failing paint handler is reported; the controls above still paint.
     std::vector<std::string> errors;
-    Application->OnException = [&](TObject*, const std::string& text) {
-        errors.push_back(text);
-    };
+    Application->OnException = [&](TObject*, const std::string& text) { errors.push_back(text); };
     auto* bad = frm->Make<TPaintBox>(0, 80, 5, 5);
     bad->OnPaint = [](TObject*) { throw Exception("paint failed"); };
     auto* above = frm->Make<TPaintBox>(0, 80, 3, 3);
