@@ -3,6 +3,10 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace forms {
 
@@ -219,6 +223,131 @@ void TToolButton::Paint(HDC dc) {
     SetTextColor(dc, ColorToRGB(enabled_ ? font_.Color() : clGrayText));
     DrawTextA(dc, caption_.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     SelectObject(dc, old);
+}
+
+// ---------------------------------------------------------------------------
+// TAnimate
+
+namespace {
+
+struct AviFacts {
+    int frames = 0, width = 0, height = 0;
+};
+
+uint32_t Le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads the main header of an AVI file ("RIFF" "AVI " "LIST" "hdrl" "avih");
+// false when the file is not one.
+bool ReadAviFacts(const std::string& path, AviFacts& facts) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char h[88] = {};
+    size_t n = std::fread(h, 1, sizeof h, f);
+    std::fclose(f);
+    if (n < 64 || std::memcmp(h, "RIFF", 4) != 0 || std::memcmp(h + 8, "AVI ", 4) != 0 ||
+        std::memcmp(h + 12, "LIST", 4) != 0 || std::memcmp(h + 20, "hdrl", 4) != 0 ||
+        std::memcmp(h + 24, "avih", 4) != 0 || Le32(h + 28) < 40)
+        return false;
+    const unsigned char* avih = h + 32;
+    facts.frames = static_cast<int>(Le32(avih + 16));
+    facts.width = static_cast<int>(Le32(avih + 32));
+    facts.height = static_cast<int>(Le32(avih + 36));
+    return facts.frames > 0 && facts.width > 0 && facts.height > 0;
+}
+
+} // namespace
+
+TAnimate::TAnimate(TComponent* AOwner) : TWinControl(AOwner) {
+    width_ = 100;
+    height_ = 80;
+}
+
+void TAnimate::CreateParams(TCreateParams& p) {
+    TWinControl::CreateParams(p);
+    p.WinClassName = ANIMATE_CLASSA;
+    p.SystemClass = true;
+    p.ExStyle = 0;
+    p.Style = (p.Style & ~WS_CLIPCHILDREN) | (center_ ? ACS_CENTER : 0) |
+              (transparent_ ? ACS_TRANSPARENT : 0);
+}
+
+void TAnimate::InitWnd() {
+    TWinControl::InitWnd();
+    if (!fileName_.empty())
+        OpenClip();
+}
+
+void TAnimate::OpenClip() {
+    AviFacts facts;
+    bool ok = ReadAviFacts(fileName_, facts);
+    if (ok && handle_)
+        ok = SendMessageA(handle_, ACM_OPENA, 0, reinterpret_cast<LPARAM>(fileName_.c_str())) != 0;
+    if (!ok) {
+        if (handle_)
+            SendMessageA(handle_, ACM_OPENA, 0, 0);
+        frameCount_ = frameWidth_ = frameHeight_ = 0;
+        throw Exception("Cannot open AVI \"" + fileName_ + "\"");
+    }
+    frameCount_ = facts.frames;
+    frameWidth_ = facts.width;
+    frameHeight_ = facts.height;
+    if (!center_)
+        SetBounds(left_, top_, frameWidth_, frameHeight_);
+}
+
+void TAnimate::SetFileName(const std::string& name) {
+    fileName_ = name;
+    if (name.empty()) {
+        if (handle_)
+            SendMessageA(handle_, ACM_OPENA, 0, 0);
+        frameCount_ = frameWidth_ = frameHeight_ = 0;
+        return;
+    }
+    if (handle_)
+        OpenClip();
+}
+
+void TAnimate::SetCenter(bool v) {
+    if (v != center_) {
+        center_ = v;
+        if (handle_)
+            RecreateWnd();
+    }
+}
+
+void TAnimate::SetTransparent(bool v) {
+    if (v != transparent_) {
+        transparent_ = v;
+        if (handle_)
+            RecreateWnd();
+    }
+}
+
+void TAnimate::CheckFrames(int from, int to) const {
+    if (!handle_ || frameCount_ == 0)
+        throw Exception("No AVI clip is open");
+    if (from < 1 || to < from || to > frameCount_)
+        throw Exception("Frame out of range (" + std::to_string(from) + " to " +
+                        std::to_string(to) + " of " + std::to_string(frameCount_) + ")");
+}
+
+void TAnimate::Play(int FromFrame, int ToFrame, int Count) {
+    CheckFrames(FromFrame, ToFrame);
+    SendMessageA(handle_, ACM_PLAY, static_cast<WPARAM>(Count > 0 ? Count : -1),
+                 MAKELPARAM(FromFrame - 1, ToFrame - 1));
+}
+
+void TAnimate::Seek(int Frame) {
+    CheckFrames(Frame, Frame);
+    SendMessageA(handle_, ACM_PLAY, 1, MAKELPARAM(Frame - 1, Frame - 1));
+}
+
+void TAnimate::Stop() {
+    if (handle_)
+        SendMessageA(handle_, ACM_STOP, 0, 0);
 }
 
 } // namespace forms

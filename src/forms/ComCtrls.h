@@ -1,9 +1,10 @@
-// Common-control wrappers: track bar, page control with tab sheets, and the
-// tool button.
+// Common-control wrappers: track bar, page control with tab sheets, the
+// tool button and the animation player.
 #pragma once
 
 #include "forms/Controls.h"
 
+#include <string>
 #include <vector>
 
 namespace forms {
@@ -87,6 +88,52 @@ class TToolButton : public TGraphicControl {
 public:
     explicit TToolButton(TComponent* AOwner);
     void Paint(HDC dc) override;
+};
+
+// Plays a silent AVI clip (uncompressed or RLE) in its window. Frames are
+// numbered from 1.
+class TAnimate : public TWinControl {
+public:
+    explicit TAnimate(TComponent* AOwner);
+    std::string FileName() const { return fileName_; }
+    // Opens the clip (once the window exists) and shows its first frame;
+    // throws Exception for a file that is not a readable AVI clip (the
+    // player is then empty). An empty name closes the clip.
+    void SetFileName(const std::string& name);
+    // Centre the frames in the window (else the window takes the clip's
+    // size); draw the clip's background colour transparent.
+    bool Center() const { return center_; }
+    void SetCenter(bool v);
+    bool Transparent() const { return transparent_; }
+    void SetTransparent(bool v);
+    int FrameCount() const { return frameCount_; }
+    int FrameWidth() const { return frameWidth_; }
+    int FrameHeight() const { return frameHeight_; }
+    // The frames Play() without arguments plays; StopFrame 0 is the last.
+    int StartFrame = 1;
+    int StopFrame = 0;
+    // Plays frames FromFrame..ToFrame Count times (0: until stopped).
+    // Throws Exception when no clip is open or a frame is out of range.
+    void Play(int FromFrame, int ToFrame, int Count);
+    void Play() { Play(StartFrame, StopFrame ? StopFrame : frameCount_, 1); }
+    // Shows one frame.
+    void Seek(int Frame);
+    void Stop();
+
+protected:
+    void CreateParams(TCreateParams& p) override;
+    void InitWnd() override;
+    bool ClicksFromMouse() const override { return false; }
+
+private:
+    void OpenClip();
+    void CheckFrames(int from, int to) const;
+    std::string fileName_;
+    bool center_ = false;
+    bool transparent_ = false;
+    int frameCount_ = 0;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
 };
 
 } // namespace forms

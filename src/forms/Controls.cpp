@@ -6,10 +6,24 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <exception>
 
 namespace forms {
 
 namespace {
+
+// The drag in progress (see BeginDrag).
+struct DragInfo {
+    TControl* source = nullptr;
+    HWND window = nullptr;
+    POINT start{};
+    int threshold = 0;
+    bool started = false;
+    TControl* target = nullptr;
+    bool accepted = false;
+    POINT at{};
+};
+DragInfo g_drag;
 const char kPropName[] = "QuillonControl";
 const char kControlClass[] = "QuillonControl";
 thread_local TWinControl* tlsCreating = nullptr;
@@ -70,6 +84,10 @@ TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TControl::~TControl() {
+    if (g_drag.source == this)
+        EndDrag(false);
+    if (g_drag.target == this)
+        g_drag.target = nullptr;
     if (Application->HintControl() == this)
         Application->CancelHint();
     if (parent_)
@@ -362,6 +380,11 @@ void TControl::SetMouseCapture(bool v) {
 
 void TControl::HandleMouseMessage(TMessage& m, int x, int y) {
     TShiftState shift = MouseShiftState(m.WParam);
+    if ((m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK) && DragMode == dmAutomatic &&
+        Enabled()) {
+        StartDrag(ClientToScreen({x, y}), true, 0);
+        return;
+    }
     switch (m.Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -407,6 +430,149 @@ void TControl::HandleMouseMessage(TMessage& m, int x, int y) {
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// Dragging between controls. One drag at a time, on the main thread; the
+// window holding the mouse capture (the source's own, or its parent's for a
+// windowless source) feeds its mouse messages to DragMouse.
+
+namespace {
+
+// The control under a screen point: a windowless child (enabled, topmost)
+// or the window's control; local gets the point in its client coordinates.
+TControl* DragTargetAt(POINT screen, POINT& local) {
+    HWND h = WindowFromPoint(screen);
+    TWinControl* w = nullptr;
+    while (h && !(w = TWinControl::FindControl(h)))
+        h = GetParent(h);
+    if (!w)
+        return nullptr;
+    POINT client = screen;
+    ::ScreenToClient(w->Handle(), &client);
+    if (TControl* c = w->ControlAtPos(client)) {
+        local = {client.x - c->Left(), client.y - c->Top()};
+        return c;
+    }
+    local = client;
+    return w;
+}
+
+bool DragActiveIn(HWND window) {
+    return g_drag.source && g_drag.window == window;
+}
+
+void CancelDrag() {
+    if (g_drag.source)
+        g_drag.source->EndDrag(false);
+}
+
+void DragMouse(UINT msg, POINT screen) {
+    TControl* source = g_drag.source;
+    switch (msg) {
+    case WM_MOUSEMOVE: {
+        if (!g_drag.started) {
+            if (std::abs(screen.x - g_drag.start.x) < g_drag.threshold &&
+                std::abs(screen.y - g_drag.start.y) < g_drag.threshold)
+                return;
+            g_drag.started = true;
+        }
+        POINT local{};
+        TControl* target = DragTargetAt(screen, local);
+        TDragState state = dsDragMove;
+        if (target != g_drag.target) {
+            if (g_drag.target) {
+                bool ignored = false;
+                g_drag.target->DragOver(source, local.x, local.y, dsDragLeave, ignored);
+            }
+            g_drag.target = target;
+            state = dsDragEnter;
+        }
+        bool accept = false;
+        if (target && g_drag.source == source)
+            target->DragOver(source, local.x, local.y, state, accept);
+        if (g_drag.source != source)
+            return; // a handler ended the drag
+        g_drag.accepted = accept;
+        g_drag.at = local;
+        ::SetCursor(CursorHandle(accept ? source->DragCursor : crNo));
+        break;
+    }
+    case WM_LBUTTONUP:
+        DragMouse(WM_MOUSEMOVE, screen);
+        if (g_drag.source == source)
+            source->EndDrag(g_drag.started);
+        break;
+    case WM_RBUTTONDOWN:
+        source->EndDrag(false);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool CancelDragging() {
+    if (!g_drag.source)
+        return false;
+    CancelDrag();
+    return true;
+}
+
+void TControl::StartDrag(POINT screen, bool immediate, int threshold) {
+    if (g_drag.source)
+        return;
+    TWinControl* w = IsWindowed() ? static_cast<TWinControl*>(this) : parent_;
+    if (!w || !w->Handle())
+        return;
+    if (!IsWindowed() && parent_->captureControl_ == this)
+        parent_->captureControl_ = nullptr;
+    pressed_ = false;
+    g_drag = DragInfo{};
+    g_drag.source = this;
+    g_drag.window = w->Handle();
+    g_drag.start = screen;
+    g_drag.threshold = threshold < 0 ? 0 : threshold;
+    if (GetCapture() != g_drag.window)
+        SetCapture(g_drag.window);
+    if (immediate) {
+        g_drag.started = true;
+        DragMouse(WM_MOUSEMOVE, screen);
+    }
+}
+
+void TControl::BeginDrag(bool Immediate, int Threshold) {
+    POINT p{};
+    GetCursorPos(&p);
+    StartDrag(p, Immediate, Threshold);
+}
+
+bool TControl::Dragging() const {
+    return g_drag.source == this;
+}
+
+void TControl::EndDrag(bool Drop) {
+    if (g_drag.source != this)
+        return;
+    DragInfo d = g_drag;
+    g_drag = DragInfo{};
+    if (GetCapture() == d.window)
+        ReleaseCapture();
+    ::SetCursor(CursorHandle(crArrow));
+    if (Drop && d.started && d.target && d.accepted)
+        d.target->DragDrop(this, d.at.x, d.at.y);
+}
+
+void TControl::DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept) {
+    Accept = static_cast<bool>(OnDragOver);
+    if (OnDragOver)
+        OnDragOver(this, Source, X, Y, State, Accept);
+}
+
+void TControl::DragDrop(TObject* Source, int X, int Y) {
+    if (OnDragDrop)
+        OnDragDrop(this, Source, X, Y);
 }
 
 void TControl::DoContextPopup(POINT screen) {
@@ -828,17 +994,19 @@ void TWinControl::PaintControls(HDC dc) {
             g->canvas_.FreeHandle();
             g->canvas_.SetHandle(dc);
         }
+        std::exception_ptr failed;
         try {
             c->Paint(dc);
         } catch (...) {
-            if (g)
-                g->canvas_.SetHandle(nullptr);
-            RestoreDC(dc, saved);
-            throw;
+            failed = std::current_exception();
         }
         if (g)
             g->canvas_.SetHandle(nullptr);
         RestoreDC(dc, saved);
+        // A failing paint handler is reported; the other controls and the
+        // end of the painting still happen.
+        if (failed)
+            Application->HandleException(failed);
     }
 }
 
@@ -851,13 +1019,29 @@ void TWinControl::PaintTo(HDC dc, int x, int y) {
         FillRect(dc, &r, BackgroundBrush());
         PaintWindow(dc);
     } else if (handle_) {
-        SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc),
-                     PRF_CLIENT | PRF_ERASEBKGND);
+        SendMessageA(handle_, WM_PRINT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+        PaintControls(dc);
     }
-    for (TControl* c : controls_)
-        if (c->IsWindowed() && c->visible_)
-            static_cast<TWinControl*>(c)->PaintTo(dc, c->left_, c->top_);
+    for (TControl* c : controls_) {
+        if (!c->IsWindowed() || !c->visible_)
+            continue;
+        auto* w = static_cast<TWinControl*>(c);
+        // The child's client area, inside its border.
+        POINT at{c->left_, c->top_};
+        if (w->handle_ && handle_) {
+            at = {0, 0};
+            MapWindowPoints(w->handle_, handle_, &at, 1);
+        }
+        w->PaintTo(dc, at.x, at.y);
+    }
     RestoreDC(dc, saved);
+}
+
+bool TWinControl::HasGraphicChildren() const {
+    for (TControl* c : controls_)
+        if (!c->IsWindowed() && c->visible_)
+            return true;
+    return false;
 }
 
 void TControlCanvas::CreateHandle() {
@@ -945,13 +1129,24 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 void TWinControl::WndProc(TMessage& m) {
     if (IsMouseMessage(m.Msg) && m.Msg != WM_MOUSEWHEEL) {
         POINT p{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
+        if (DragActiveIn(handle_)) {
+            POINT screen = p;
+            ::ClientToScreen(handle_, &screen);
+            DragMouse(m.Msg, screen);
+            m.Result = 0;
+            return;
+        }
         if (m.Msg == WM_MOUSEMOVE) {
             TControl* over = captureControl_ ? captureControl_ : ControlAtPos(p, true);
             Application->HintMouseMove(over ? over : this, handle_);
         } else {
             Application->CancelHint();
         }
-        TControl* target = captureControl_ ? captureControl_ : ControlAtPos(p);
+        // While the window itself holds the capture (its own press, or
+        // SetMouseCapture), its windowless children get nothing.
+        TControl* target = captureControl_;
+        if (!target && GetCapture() != handle_)
+            target = ControlAtPos(p);
         if (target) {
             bool down = m.Msg == WM_LBUTTONDOWN || m.Msg == WM_LBUTTONDBLCLK ||
                         m.Msg == WM_RBUTTONDOWN || m.Msg == WM_MBUTTONDOWN;
@@ -972,6 +1167,8 @@ void TWinControl::WndProc(TMessage& m) {
             return;
         }
         HandleMouseMessage(m, p.x, p.y);
+        if (Dragging())
+            return; // the press started a drag of this window
         Dispatch(m);
         return;
     }
@@ -1154,11 +1351,17 @@ void TWinControl::WndProc(TMessage& m) {
             Dispatch(m);
             return;
         }
+        if (DragActiveIn(handle_))
+            CancelDrag();
         if (captureControl_) {
-            captureControl_->pressed_ = false;
+            TControl* c = captureControl_;
+            c->pressed_ = false;
             captureControl_ = nullptr;
+            c->MouseCaptureLost();
+        } else if (pressed_) {
+            pressed_ = false;
+            MouseCaptureLost();
         }
-        pressed_ = false;
         Dispatch(m);
         return;
     case WM_ERASEBKGND:
@@ -1176,6 +1379,18 @@ void TWinControl::WndProc(TMessage& m) {
             HDC dc = BeginPaint(handle_, &ps);
             PaintWindow(dc);
             EndPaint(handle_, &ps);
+            return;
+        }
+        if (m.WParam == 0 && HasGraphicChildren()) {
+            // A standard control (a group box) paints itself into the given
+            // device context; its windowless children come on top.
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(handle_, &ps);
+            m.WParam = reinterpret_cast<WPARAM>(dc);
+            Dispatch(m);
+            PaintControls(dc);
+            EndPaint(handle_, &ps);
+            m.WParam = 0;
             return;
         }
         break;

@@ -63,6 +63,7 @@ enum TShiftFlag : unsigned {
 };
 using TShiftState = unsigned;
 enum TDragMode { dmManual, dmAutomatic };
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
 
 // The shift state now (keyboard and mouse buttons).
 TShiftState KeyboardShiftState();
@@ -72,6 +73,10 @@ using TMouseEvent =
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shift)>;
 using TKeyPressEvent = std::function<void(TObject* Sender, char& Key)>;
+// Source is the control being dragged; X, Y are client coordinates of Sender.
+using TDragOverEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y,
+                                          TDragState State, bool& Accept)>;
+using TDragDropEvent = std::function<void(TObject* Sender, TObject* Source, int X, int Y)>;
 
 class TControl : public TComponent {
 public:
@@ -137,8 +142,28 @@ public:
     bool ParentShowHint = true;
     bool HintsEnabled() const;
     TPopupMenu* PopupMenu = nullptr;
+    // Dragging between controls. In automatic mode a left press starts the
+    // drag at once (instead of the press and the click); the pointer then
+    // shows DragCursor over a control whose OnDragOver accepts and crNo
+    // elsewhere, and the release over an accepting control raises its
+    // OnDragDrop with this control as Source. Esc, a right click or the
+    // loss of the mouse capture cancels.
     TDragMode DragMode = dmManual;
     TCursor DragCursor = crDrag;
+    TDragOverEvent OnDragOver;
+    TDragDropEvent OnDragDrop;
+    // Starts a drag of this control: at once, or once the pointer has moved
+    // Threshold pixels with the button held.
+    void BeginDrag(bool Immediate, int Threshold = 5);
+    // Ends the drag of this control, dropping on the control under the
+    // pointer when Drop is set and it accepted.
+    void EndDrag(bool Drop);
+    bool Dragging() const;
+    // Drag events of this control as a target; the defaults raise
+    // OnDragOver (Accept starts true when there is a handler, else false)
+    // and OnDragDrop.
+    virtual void DragOver(TObject* Source, int X, int Y, TDragState State, bool& Accept);
+    virtual void DragDrop(TObject* Source, int X, int Y);
 
     TNotifyEvent OnClick;
     TNotifyEvent OnDblClick;
@@ -191,6 +216,9 @@ protected:
     virtual void TextChanged() { Invalidate(); }
     virtual void ParentFontChanged();
     virtual void ParentColorChanged();
+    // The press of this control lost the mouse capture (before its release).
+    virtual void MouseCaptureLost() {}
+    void StartDrag(POINT screen, bool immediate, int threshold);
     void RequestAlign();
     // Whether mouse presses on this control turn into clicks (controls that
     // report clicks through their own notifications answer false).
@@ -333,6 +361,7 @@ protected:
     // background and paints the windowless children.
     virtual void PaintWindow(HDC dc);
     void PaintControls(HDC dc);
+    bool HasGraphicChildren() const;
     void FontChanged() override;
     void ColorChanged() override;
     void VisibleChanged() override;
@@ -370,6 +399,10 @@ protected:
     // Paints the control's own face; background and children are done.
     virtual void PaintFace(HDC dc) {}
 };
+
+// Cancels the drag between controls in progress (Esc does it); false when
+// there is none.
+bool CancelDragging();
 
 // Runs an event handler with the library's exception display around it.
 void GuardedCall(const std::function<void()>& f);

@@ -318,7 +318,17 @@ void TShape::Paint(HDC) {
     switch (shape_) {
     case stRectangle:
     case stSquare:
-        canvas_.Rectangle(x, y, x + w, y + h);
+        if (w <= 1 || h <= 1) {
+            // As thin as the pen: one line, drawn once so that a dotted pen
+            // keeps its gaps.
+            canvas_.MoveTo(x, y);
+            if (w <= 1)
+                canvas_.LineTo(x, y + h);
+            else
+                canvas_.LineTo(x + w, y);
+        } else {
+            canvas_.Rectangle(x, y, x + w, y + h);
+        }
         break;
     case stRoundRect:
     case stRoundSquare: {

@@ -955,8 +955,11 @@ void TApplication::ProcessMessage(MSG& msg) {
 bool TApplication::IsKeyMsg(MSG& msg) {
     if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
         return false;
-    if (IsMainThread())
+    if (IsMainThread()) {
         CancelHint();
+        if (msg.wParam == VK_ESCAPE && CancelDragging())
+            return true;
+    }
     TWinControl* control = nullptr;
     for (HWND w = msg.hwnd; w && !control; w = GetParent(w))
         control = TWinControl::FindControl(w);

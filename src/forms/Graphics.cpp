@@ -219,8 +219,8 @@ HPEN TPen::Handle() const {
                                   PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME};
     int style = kStyles[style_];
     COLORREF rgb = ColorToRGB(color_);
-    bool styled = style_ == psDash || style_ == psDot || style_ == psDashDot ||
-                  style_ == psDashDotDot;
+    bool styled =
+        style_ == psDash || style_ == psDot || style_ == psDashDot || style_ == psDashDotDot;
     if (styled && width_ > 1) {
         // A cosmetic pen loses its style above one pixel; a geometric one
         // keeps it, with dots and gaps as long as the pen is wide.
@@ -275,8 +275,8 @@ void TBrush::SetStyle(TBrushStyle s) {
 
 HBRUSH TBrush::Handle() const {
     if (!handle_) {
-        LOGBRUSH lb{style_ == bsClear ? static_cast<UINT>(BS_HOLLOW) : BS_SOLID,
-                    ColorToRGB(color_), 0};
+        LOGBRUSH lb{style_ == bsClear ? static_cast<UINT>(BS_HOLLOW) : BS_SOLID, ColorToRGB(color_),
+                    0};
         handle_ = CreateBrushIndirect(&lb);
     }
     return handle_;
@@ -342,6 +342,7 @@ void TCanvas::LineTo(int x, int y) {
     HDC dc = Handle();
     Selected p(dc, pen_.Handle());
     ::LineTo(dc, x, y);
+    Changed();
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
@@ -349,6 +350,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
     Selected p(dc, pen_.Handle());
     Selected b(dc, brush_.Handle());
     ::Rectangle(dc, x1, y1, x2, y2);
+    Changed();
 }
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
@@ -356,14 +358,17 @@ void TCanvas::Ellipse(int x1, int y1, int x2, int y2) {
     Selected p(dc, pen_.Handle());
     Selected b(dc, brush_.Handle());
     ::Ellipse(dc, x1, y1, x2, y2);
+    Changed();
 }
 
 void TCanvas::FillRect(const RECT& r) {
     ::FillRect(Handle(), &r, brush_.Handle());
+    Changed();
 }
 
 void TCanvas::FrameRect(const RECT& r) {
     ::FrameRect(Handle(), &r, brush_.Handle());
+    Changed();
 }
 
 void TCanvas::DrawFocusRect(const RECT& r) {
@@ -373,6 +378,7 @@ void TCanvas::DrawFocusRect(const RECT& r) {
     ::DrawFocusRect(dc, &r);
     SetTextColor(dc, text);
     SetBkColor(dc, back);
+    Changed();
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
@@ -399,6 +405,7 @@ void TCanvas::TextRect(const RECT& r, int x, int y, const std::string& text) {
         options &= ~ETO_OPAQUE;
     }
     ExtTextOutA(dc, x, y, options, clip, text.data(), static_cast<UINT>(text.size()), nullptr);
+    Changed();
 }
 
 int TCanvas::TextWidth(const std::string& text) {
@@ -424,6 +431,7 @@ void TCanvas::Draw(int x, int y, const TBitmap& bmp) {
     bmp.Dormant();
     BitmapDc src(dc, bmp.Handle());
     BitBlt(dc, x, y, bmp.Width(), bmp.Height(), src.dc(), 0, 0, SRCCOPY);
+    Changed();
 }
 
 void TCanvas::StretchDraw(const RECT& r, const TBitmap& bmp) {
@@ -435,10 +443,11 @@ void TCanvas::StretchDraw(const RECT& r, const TBitmap& bmp) {
     int oldMode = SetStretchBltMode(dc, HALFTONE);
     POINT oldOrg;
     SetBrushOrgEx(dc, 0, 0, &oldOrg);
-    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.dc(), 0, 0,
-               bmp.Width(), bmp.Height(), SRCCOPY);
+    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.dc(), 0, 0, bmp.Width(),
+               bmp.Height(), SRCCOPY);
     SetBrushOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
     SetStretchBltMode(dc, oldMode);
+    Changed();
 }
 
 COLORREF TCanvas::Pixel(int x, int y) {
@@ -447,6 +456,7 @@ COLORREF TCanvas::Pixel(int x, int y) {
 
 void TCanvas::SetPixel(int x, int y, TColor c) {
     ::SetPixel(Handle(), x, y, ColorToRGB(c));
+    Changed();
 }
 
 // ---------------------------------------------------------------------------
@@ -639,8 +649,10 @@ void TBitmap::LoadFromResourceName(HINSTANCE inst, const std::string& name) {
 }
 
 TCanvas* TBitmap::Canvas() {
-    if (!canvas_)
+    if (!canvas_) {
         canvas_ = new TBitmapCanvas(this);
+        canvas_->OnChange = [this](TObject*) { Changed(); };
+    }
     return canvas_;
 }
 

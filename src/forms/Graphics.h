@@ -216,9 +216,16 @@ public:
     void StretchDraw(const RECT& r, const TBitmap& bmp);
     COLORREF Pixel(int x, int y);
     void SetPixel(int x, int y, TColor c);
+    // Raised after each drawing operation (a bitmap passes it on to its
+    // picture and image, which repaint).
+    TNotifyEvent OnChange;
 
 protected:
     virtual void CreateHandle() {}
+    void Changed() {
+        if (OnChange)
+            OnChange(this);
+    }
     HDC dc_ = nullptr;
 
 private:

@@ -309,6 +309,12 @@ TfrmDemo::TfrmDemo(TComponent* AOwner) : TForm(AOwner) {
     bvFrame->SetParent(this);
     bvFrame->SetBounds(386, 306, 40, 40);
     bvFrame->SetShape(bsFrame);
+    sbUp = new TSpeedButton(this);
+    sbUp->Name = "sbUp";
+    sbUp->SetParent(this);
+    sbUp->SetBounds(432, 306, 25, 25);
+    sbUp->Glyph()->Assign(btnGlyph->Glyph());
+    sbUp->SetNumGlyphs(2);
 
     btnOk = new TButton(this);
     btnOk->Name = "btnOk";

@@ -41,6 +41,7 @@ public:
     TBevel* bvLow;
     TBevel* bvHigh;
     TBevel* bvFrame;
+    TSpeedButton* sbUp;
     TCheckBox* cbAsp;
     TGroupBox* gbSize;
     TRadioButton* rbOrg;
