@@ -53,8 +53,10 @@ void TControlScrollBar::SetPosition(int p) {
         control_->ScrollBy(delta, 0);
     else
         control_->ScrollBy(0, delta);
-    if (control_->HandleAllocated())
+    if (control_->HandleAllocated()) {
         SetScrollPos(control_->Handle(), kind_ == sbHorizontal ? SB_HORZ : SB_VERT, p, TRUE);
+        applied_.pos = p;
+    }
 }
 
 void TControlScrollBar::SetRange(int r) {
@@ -80,6 +82,7 @@ TScrollingWinControl::TScrollingWinControl(TComponent* AOwner)
 
 void TScrollingWinControl::InitWnd() {
     TWinControl::InitWnd();
+    horz_.applied_.valid = vert_.applied_.valid = false; // a new window has its own bars
     UpdateScrollBars();
 }
 
@@ -130,8 +133,13 @@ void TScrollingWinControl::UpdateScrollBars() {
             si.nMax = show ? bar->range_ - 1 : 0;
             si.nPage = show ? static_cast<UINT>(client) : 0;
             si.nPos = bar->position_;
-            SetScrollInfo(handle_, which, &si, TRUE);
-            ShowScrollBar(handle_, which, show);
+            auto& applied = bar->applied_;
+            if (!applied.valid || applied.max != si.nMax || applied.page != si.nPage ||
+                applied.pos != si.nPos)
+                SetScrollInfo(handle_, which, &si, TRUE);
+            if (!applied.valid || applied.shown != show)
+                ShowScrollBar(handle_, which, show);
+            applied = {true, si.nMax, si.nPage, si.nPos, show};
         }
     }
     updatingBars_ = false;

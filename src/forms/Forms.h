@@ -44,6 +44,15 @@ private:
     int range_ = 0;
     bool visible_ = true;
     bool autoRange_ = true;
+    // What the window's bar was last given, so that unchanged values are not
+    // sent again (each change makes the system recompute and repaint frames).
+    struct Applied {
+        bool valid = false;
+        int max = 0;
+        UINT page = 0;
+        int pos = 0;
+        bool shown = false;
+    } applied_;
 };
 
 class TScrollingWinControl : public TWinControl {
