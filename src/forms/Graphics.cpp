@@ -2,6 +2,7 @@
 
 #include "forms/SysUtils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -586,9 +587,69 @@ void TBitmap::Assign(const TBitmap* other) {
     SetHandle(copy);
 }
 
+namespace {
+
+// A bitmap section from the bytes of a BMP file, at the file's own depth
+// (compressed files become uncompressed); rows bottom-up or top-down as the
+// file has them. Null when the bytes are no bitmap this can read.
+HBITMAP DibFromFileBytes(const std::vector<BYTE>& file) {
+    if (file.size() < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER))
+        return nullptr;
+    BITMAPFILEHEADER fh;
+    std::memcpy(&fh, file.data(), sizeof fh);
+    BITMAPINFOHEADER ih;
+    std::memcpy(&ih, file.data() + sizeof fh, sizeof ih);
+    if (fh.bfType != 0x4D42 || ih.biSize < sizeof ih || ih.biWidth <= 0 || ih.biHeight == 0 ||
+        ih.biPlanes != 1 || fh.bfOffBits >= file.size() ||
+        sizeof fh + size_t(ih.biSize) > fh.bfOffBits)
+        return nullptr;
+    const long long w = ih.biWidth, h = ih.biHeight < 0 ? -(long long)ih.biHeight : ih.biHeight;
+    if (w > 65535 || h > 65535)
+        return nullptr;
+    // The header and colour table as the file gives them, for reading the bits.
+    const size_t headerBytes = std::min<size_t>(fh.bfOffBits - sizeof fh, 4096);
+    std::vector<BYTE> info(headerBytes + 3 * sizeof(DWORD) + 256 * sizeof(RGBQUAD));
+    std::copy_n(file.begin() + sizeof fh, headerBytes, info.begin());
+    auto* src = reinterpret_cast<BITMAPINFO*>(info.data());
+    // The section: the same depth, uncompressed unless the file uses masks.
+    std::vector<BYTE> target(info);
+    auto* dst = reinterpret_cast<BITMAPINFO*>(target.data());
+    if (dst->bmiHeader.biCompression == BI_RLE8 || dst->bmiHeader.biCompression == BI_RLE4)
+        dst->bmiHeader.biCompression = BI_RGB;
+    dst->bmiHeader.biSizeImage = 0;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(nullptr, dst, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib)
+        return nullptr;
+    HDC dc = GetDC(nullptr);
+    const int rows = SetDIBits(dc, dib, 0, static_cast<UINT>(h), file.data() + fh.bfOffBits, src,
+                               DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (rows <= 0) {
+        DeleteObject(dib);
+        return nullptr;
+    }
+    return dib;
+}
+
+} // namespace
+
 void TBitmap::LoadFromFile(const std::string& path) {
-    auto h = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
-                                             LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    std::vector<BYTE> file;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        BYTE buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            file.insert(file.end(), buf, buf + n);
+        std::fclose(f);
+    }
+    HBITMAP h = DibFromFileBytes(file);
+    // The old 12-byte header is left to the system's loader.
+    const bool coreHeader = file.size() >= 18 && file[0] == 'B' && file[1] == 'M' &&
+                            file[14] == 12 && file[15] == 0 && file[16] == 0 && file[17] == 0;
+    if (!h && coreHeader)
+        h = static_cast<HBITMAP>(LoadImageA(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0,
+                                            LR_LOADFROMFILE | LR_CREATEDIBSECTION));
     if (!h)
         throw Exception("Cannot open file \"" + path + "\"");
     SetHandle(h);

@@ -230,6 +230,48 @@ TEST(Pictures, BmpRoundTripJpegByExtensionAndErrors) {
     EXPECT_THROW(other.SaveToFile(dir / "empty.bmp"), Exception);
 }
 
+// A 24-bit 4 x 2 BMP file whose first stored row is red and second blue.
+std::string TwoRowBmp(bool topDown) {
+    std::string rows;
+    for (int r = 0; r < 2; ++r)
+        for (int x = 0; x < 4; ++x)
+            rows += r == 0 ? std::string("\x00\x00\xFF", 3) : std::string("\xFF\x00\x00", 3);
+    BITMAPFILEHEADER fh{};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    fh.bfSize = fh.bfOffBits + static_cast<DWORD>(rows.size());
+    BITMAPINFOHEADER ih{};
+    ih.biSize = sizeof ih;
+    ih.biWidth = 4;
+    ih.biHeight = topDown ? -2 : 2;
+    ih.biPlanes = 1;
+    ih.biBitCount = 24;
+    return std::string(reinterpret_cast<const char*>(&fh), sizeof fh) +
+           std::string(reinterpret_cast<const char*>(&ih), sizeof ih) + rows;
+}
+
+TEST(Pictures, TopDownAndBottomUpBitmapFilesKeepTheirRows) {
+    TempDir dir;
+    for (bool topDown : {true, false}) {
+        SCOPED_TRACE(topDown);
+        const std::string path = dir / "rows.bmp";
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, TwoRowBmp(topDown)));
+        TPicture pic;
+        pic.LoadFromFile(path);
+        ASSERT_EQ(pic.Bitmap()->Height(), 2);
+        const COLORREF red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+        EXPECT_EQ(pic.Bitmap()->Canvas()->Pixel(1, 0), topDown ? red : blue);
+        EXPECT_EQ(pic.Bitmap()->Canvas()->Pixel(1, 1), topDown ? blue : red);
+    }
+    // Offsets that point outside the file are refused.
+    std::string bad = TwoRowBmp(false);
+    bad[10] = '\xFF';
+    bad[11] = '\x7F';
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "bad.bmp", bad));
+    TPicture pic;
+    EXPECT_THROW(pic.LoadFromFile(dir / "bad.bmp"), Exception);
+}
+
 TEST(ImageLists, AStripGivesOneEntryPerPictureAndEntriesCopyOut) {
     TImageList il(nullptr);
     il.SetSize(4, 2);
