@@ -109,8 +109,9 @@ TEST(SaveJpeg, HeaderSegmentsThenQuantisationTables) {
             EXPECT_EQ(m.back(), 0xC0); // baseline frame
             HGLOBAL back = ImgLoad(path.c_str(), 0, 0, E, E, E);
             ASSERT_NE(back, nullptr);
-            if (q >= 90)
+            if (q >= 90) {
                 EXPECT_GE(Psnr(Pixels(back), src), 35.0) << q;
+            }
             ImgFree(back);
             if (flag == 0) {
                 EXPECT_GT(f.size(), lastSize) << q; // higher quality, larger file
