@@ -12,6 +12,7 @@
 #include "engine/Profile.h"
 #include "ui/Dragdrop.h"
 #include "ui/Dropsub.h"
+#include "ui/ImgProp.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
@@ -563,6 +564,53 @@ TEST_F(EditCommands, DroppedNamesAreAppendedSortedAndCaptureShowsTheTransportWin
     main->mnuCapture->Click();
     EXPECT_TRUE(frmAvCtl->Visible());
     FreeAndNil(frmAvCtl);
+}
+
+// A grey YUV capture file (16 x 8 pixels).
+std::string GreyYuv() {
+    const uint32_t w = 16, h = 8, size = w * 3 / 2 * h;
+    std::string b = "YUV0";
+    for (uint32_t v : {size, w, h})
+        for (int i = 0; i < 4; ++i)
+            b += static_cast<char>(v >> (8 * i));
+    return b + std::string(size, '\x80');
+}
+
+TEST_F(EditCommands, ACaptureJoinsAtTheEndAndLeavesAsABitmap) {
+    main->LoadFileList(Pictures(1, 1), 0);
+    const std::string capture = main->ProgramFolder + "temp.yuv";
+    ASSERT_TRUE(WriteFileBytes(capture, GreyYuv()));
+    main->Perform(WM_CAPTUREDONE, 1, 0);
+    EXPECT_EQ(main->CaptureWorkFile, capture);
+    ASSERT_EQ(g_Flames->count, 2);
+    const AlbumItem* item = g_Flames->Item(1);
+    EXPECT_EQ(item->formatCode, FormatYuv);
+    EXPECT_EQ(item->width, 16);
+
+    // Copied, the capture is listed as a bitmap beside its album file.
+    main->mnuAllSel->Click();
+    main->mnuCopy->Click();
+    const std::string bitmap = FileName(item->albumFile).GetPathNoExt() + ".bmp";
+    EXPECT_EQ(ClipboardFiles(), (std::vector<std::string>{g_Flames->Item(0)->albumFile, bitmap}));
+    EXPECT_TRUE(FileExists(bitmap));
+    DeleteFileA(bitmap.c_str());
+    DeleteFileA(capture.c_str());
+}
+
+TEST_F(EditCommands, PropertiesShowTheirDialogModallyForAPicture) {
+    Application->CreateForm(frmImgProp);
+    std::vector<TForm*> shown;
+    Seams().ModalLoop = [&](TForm& f) {
+        shown.push_back(&f);
+        f.ModalResult = mrOk;
+    };
+    main->PropertiesIndex = 0;
+    main->pmProp->Click();
+    EXPECT_TRUE(shown.empty()) << "no picture, no dialog";
+    main->LoadFileList(Pictures(1, 1), 0);
+    main->pmProp->Click();
+    EXPECT_EQ(shown, (std::vector<TForm*>{frmImgProp}));
+    FreeAndNil(frmImgProp);
 }
 
 } // namespace
