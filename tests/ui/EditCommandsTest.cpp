@@ -613,4 +613,16 @@ TEST_F(EditCommands, PropertiesShowTheirDialogModallyForAPicture) {
     FreeAndNil(frmImgProp);
 }
 
+TEST_F(EditCommands, TheGridScrollsToANewLastPictureAndFollowsTheWidth) {
+    main->SetClientSize(150 + 2 * IFlames::PitchX + 10, 250);
+    main->LoadFileList(Pictures(1, 8), 0);
+    TControlScrollBar* bar = main->sbTN->VertScrollBar();
+    EXPECT_GT(bar->Position(), 0);
+    EXPECT_EQ(bar->Position(), bar->Range() - main->sbTN->ClientHeight());
+    // Two columns, then three: the cells are placed again.
+    EXPECT_EQ(g_Flames->Cell(2)->panel->Left(), IFlames::Margin);
+    main->SetClientSize(150 + 3 * IFlames::PitchX + 10, 250);
+    EXPECT_EQ(g_Flames->Cell(2)->panel->Left(), 2 * IFlames::PitchX + IFlames::Margin);
+}
+
 } // namespace
