@@ -445,6 +445,12 @@ TEST_F(EditCommands, OverwriteQuestion) {
     EXPECT_TRUE(FileExists(file));
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].text, Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2"));
+    // A read-only file can be replaced.
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_READONLY);
+    answers = {IDYES};
+    EXPECT_TRUE(main->ConfirmOverwrite(file));
+    SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    boxes.pop_back();
     // A file another program holds open without sharing: the error box.
     HANDLE held = CreateFileA(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
