@@ -36,19 +36,20 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// A program text of the language text store.
-std::string ProgramText(const char* key) {
+} // namespace
+
+std::string TfrmMain::Msg(const char* key) {
     return g_Lang ? g_Lang->GetText(key) : std::string();
 }
 
-// A Yes/No question with the application title as caption; any answer other
-// than No counts as Yes.
-bool Ask(HWND owner, const std::string& text) {
-    return Seams().MessageBox(owner, text, Application->Title(), MB_YESNO | MB_ICONQUESTION) !=
+bool TfrmMain::Ask(const std::string& text) {
+    return Seams().MessageBox(Handle(), text, Application->Title(), MB_YESNO | MB_ICONQUESTION) !=
            IDNO;
 }
 
-} // namespace
+void TfrmMain::ShowError(HWND owner, const std::string& text) {
+    Seams().MessageBox(owner, text, Application->Title(), MB_OK | MB_ICONERROR);
+}
 
 std::string CommandLineTail(const std::string& commandLine) {
     size_t i = 0;
@@ -109,6 +110,11 @@ void CreateProgramWindows() {
     Application->CreateForm(frmSSTime);
     Application->CreateForm(frmImgProp);
     Application->CreateForm(frmMltImg);
+    // The progress window disables the windows that show while it does.
+    frmWait->GuardedWindows = {
+        []() -> TForm* { return frmAvCtl; }, []() -> TForm* { return frmView; },
+        []() -> TForm* { return frmMain; }, []() -> TForm* { return frmVexilDev; }};
+    frmWait->DiagnosticModel = [] { return frmMain && frmMain->DiagnosticFlag == 1; };
 }
 
 int QuillonMain(const std::string& commandLine) {
@@ -260,6 +266,17 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     mnuView->OnClick = Bind(this, &TfrmMain::mnuViewClick);
     mnuKey->OnClick = Bind(this, &TfrmMain::mnuKeyClick);
     mnuAbout->OnClick = Bind(this, &TfrmMain::mnuAboutClick);
+    mnuNew->OnClick = Bind(this, &TfrmMain::mnuNewClick);
+    mnuCut->OnClick = pmCut->OnClick = Bind(this, &TfrmMain::mnuCutClick);
+    mnuCopy->OnClick = pmCopy->OnClick = Bind(this, &TfrmMain::mnuCopyClick);
+    mnuPaste->OnClick = pmPaste->OnClick = Bind(this, &TfrmMain::mnuPasteClick);
+    mnuDelete->OnClick = pmDelete->OnClick = Bind(this, &TfrmMain::mnuDeleteClick);
+    mnuAllSel->OnClick = Bind(this, &TfrmMain::mnuAllSelClick);
+    mnuInv->OnClick = Bind(this, &TfrmMain::mnuInvClick);
+    pmProp->OnClick = Bind(this, &TfrmMain::pmPropClick);
+    mnuAlbumOpen->OnClick = Bind(this, &TfrmMain::mnuAlbumOpenClick);
+    mnuImgOpen->OnClick = Bind(this, &TfrmMain::mnuImgOpenClick);
+    mnuCapture->OnClick = Bind(this, &TfrmMain::mnuCaptureClick);
 
     // Single instance: the mutex is made here, and whoever did not make it
     // ends at once, showing nothing. Creating and then testing for an
@@ -355,10 +372,17 @@ void TfrmMain::FormCreate(TObject*) {
     g_ImageOpe = new CImageOpe(Handle());
     g_MainWindowLink.handle = Handle();
     g_MainWindowLink.SetAlbumChanged = [this] { AlbumChanged = 1; };
+    g_MainWindowLink.ShowFrameLimitMessage = [this] { ShowFrameLimitMessage(Handle()); };
+    // The album list on the thumbnail area; it lives as long as the program.
+    g_Flames = new IFlames(sbTN);
+    g_Flames->PopupMenu = pmMain;
+    g_Flames->BackPicture = imgBack->Picture();
+    g_Flames->PropItem = pmProp;
+    g_Flames->OnOpenViewer = Bind(this, &TfrmMain::mnuViewClick);
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
     g_Lang->LoadCaptions(g_Profile->ProgramDir() + "\\xqw40.cpt");
-    SetCaption(ProgramText("TI_MAIN"));
+    SetCaption(Msg("TI_MAIN"));
     Application->SetTitle(Caption());
 }
 
@@ -368,7 +392,7 @@ void TfrmMain::FormShow(TObject*) {
         SetHeight(450);
     }
     g_Lang->ApplyToForm(this);
-    ApplyModel(ProgramText("MODEL_ID"));
+    ApplyModel(Msg("MODEL_ID"));
     Application->HelpFile =
         ProgramFolder + HelpFileName(ModelCode, g_Lang->Language() == MLang::LangJapanese);
     PageFlag = 1;
@@ -420,12 +444,8 @@ void TfrmMain::LoadCommandLineFile() {
         SendMessageA(wait, WM_WAITCLOSE, 0, 0);
 }
 
-bool TfrmMain::LoadFile(const std::string& path, int index) {
-    return g_ImageOpe->AddImage(path, index);
-}
-
 int TfrmMain::AlbumCount() const {
-    return 0;
+    return g_Flames ? g_Flames->count : 0;
 }
 
 bool TfrmMain::SaveAlbum() {
@@ -435,7 +455,7 @@ bool TfrmMain::SaveAlbum() {
 bool TfrmMain::AskSaveAlbum() {
     if (AlbumChanged != 1 || AlbumCount() == 0)
         return true;
-    if (!Ask(Handle(), ProgramText("MSG_SAVE1") + "\n" + ProgramText("MSG_SAVE2")))
+    if (!Ask(Msg("MSG_SAVE1") + "\n" + Msg("MSG_SAVE2")))
         return true;
     return SaveAlbum();
 }
@@ -447,7 +467,7 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    CanClose = Ask(Handle(), ProgramText("MSG_CLOSE"));
+    CanClose = Ask(Msg("MSG_CLOSE"));
 }
 
 void TfrmMain::FormClose(TObject*, TCloseAction&) {
@@ -462,10 +482,7 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
     SaveFormPosition(this);
     // The album's numbered pictures and thumbnails and the other work files.
     g_ImageOpe->DeleteMatchingFiles(ProgramFolder + "yxv*.*");
-    if (GetClipboardOwner() == Handle() && OpenClipboard(Handle())) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
+    ReleaseClipboard();
     if (InstanceMutex) {
         CloseHandle(InstanceMutex);
         InstanceMutex = nullptr;
@@ -476,8 +493,9 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
 
 void TfrmMain::FormResize(TObject*) {
     sbTN->SetWidth(ClientWidth() - pnlIco->Width());
-    // When the album list holds items, its cells are re-placed for a new
-    // column count here.
+    // The cells are placed again for a new column count.
+    if (g_Flames && g_Flames->scrollBox == sbTN)
+        g_Flames->Relayout();
     imgPageU->SetVisible(imgTab->Height() < ClientHeight());
     const int rest = ClientHeight() - imgTab->Height() - imgPageU->Height();
     imgPageR->SetHeight(rest > 0 ? rest : 0);
@@ -526,10 +544,6 @@ void TfrmMain::mnuAboutClick(TObject*) {
     if (frmTitle)
         frmTitle->ShowModal();
 }
-
-void TfrmMain::OnImageAdded(TMessage&) {}
-void TfrmMain::OnCaptureDone(TMessage&) {}
-void TfrmMain::OnInsertFiles(TMessage&) {}
 
 void TfrmMain::Dispatch(TMessage& m) {
     switch (m.Msg) {

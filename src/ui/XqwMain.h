@@ -10,7 +10,9 @@
 #include "forms/Library.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The file named on the command line (opened 500 ms after the first showing);
 // empty when there is none.
@@ -32,6 +34,22 @@ std::string CommandLineTail(const std::string& commandLine);
 // and one pair of enclosing double quotes taken off (a quoted path is the
 // usual form a shell hands over; quotes are never part of a Windows path).
 std::string CommandLineFilePath(const std::string& tail);
+
+// Writes a file in place of another without putting the old one at risk: the
+// writer gets a fresh name in the target's folder with the target's extension,
+// and only what it wrote completely replaces the target. False (the target
+// untouched, the partial file removed) when the writer or the replacement
+// failed.
+bool WriteReplacing(const std::string& target,
+                    const std::function<bool(const std::string& path)>& write);
+
+// The initial folder of an import dialog from a remembered folder: the folder
+// when it still exists, else the empty text (the dialog's own default); when
+// nothing was remembered, the desktop folder.
+std::string ImportFolder(const std::string& remembered, const std::string& desktop);
+// Names sorted ascending byte by byte (upper case before lower case); equal
+// names stay side by side.
+std::vector<std::string> SortedNames(const std::vector<std::string>& names);
 
 // Creates the program's sixteen windows in their fixed order; the first, the
 // main window, makes the program-wide objects the others may use.
@@ -147,6 +165,23 @@ public:
     void mnuKeyClick(forms::TObject* Sender);
     void mnuAboutClick(forms::TObject* Sender);
 
+    // Import and edit commands.
+    void mnuNewClick(forms::TObject* Sender);
+    void mnuCutClick(forms::TObject* Sender);
+    void mnuCopyClick(forms::TObject* Sender);
+    void mnuPasteClick(forms::TObject* Sender);
+    void mnuDeleteClick(forms::TObject* Sender);
+    void mnuAllSelClick(forms::TObject* Sender);
+    void mnuInvClick(forms::TObject* Sender);
+    void pmPropClick(forms::TObject* Sender);
+    void mnuAlbumOpenClick(forms::TObject* Sender);
+    void mnuImgOpenClick(forms::TObject* Sender);
+    void mnuCaptureClick(forms::TObject* Sender);
+
+    // The album index of the picture the Properties command shows (set by the
+    // popup menu for the cell it was opened on).
+    int PropertiesIndex = 0;
+
     // Shows a page of the left panel (1 Import, 0 Export).
     void SetPage(int page);
     // Opens the command-line file, if any, under the progress window.
@@ -168,6 +203,26 @@ public:
     // Adds one file to the album at an index through the image engine; a file
     // that cannot be added is skipped without a message.
     bool LoadFile(const std::string& path, int index);
+    // Loads the names, sorted, from the index on under the progress window
+    // (with Stop); a name that fails keeps the index for the next one; the
+    // album's limit ends the load.
+    void LoadFileList(const std::vector<std::string>& names, int index);
+    // Scrolls the thumbnails to their bottom.
+    void ScrollToEnd();
+    // The 200-picture limit box, owned by the window; closes the progress
+    // window and asks a running load to stop first.
+    void ShowFrameLimitMessage(HWND owner);
+    // The overwrite question for an existing file. True when the caller may
+    // write: no such file, or Yes and the file can be replaced. The old file
+    // stays until the new one is written (WriteReplacing). On Yes to a file
+    // that cannot be replaced, the error box and false.
+    bool ConfirmOverwrite(const std::string& path);
+    // True when pictures are selected; with none selected asks whether to
+    // select all (Yes selects all: true). An empty album: false, no question.
+    bool EnsureSelection();
+    // Inserts the names of DroppedNames before the first selected picture (or
+    // at the end) after the limit test.
+    void PasteFiles();
 
     // The main window's messages.
     void OnImageAdded(forms::TMessage& m);
@@ -177,7 +232,24 @@ public:
 protected:
     void Dispatch(forms::TMessage& m) override;
 
+    // A program text of the language store (empty when there is none).
+    static std::string Msg(const char* key);
+    // A Yes/No question box with the application title as caption; any answer
+    // other than No counts as Yes.
+    bool Ask(const std::string& text);
+    // An error box with the application title as caption.
+    static void ShowError(HWND owner, const std::string& text);
+
 private:
+    // Hourglass and the window disabled while on; back to normal when off.
+    void SetBusy(bool on);
+    // Puts the selection's file list on the clipboard; true when it is there.
+    bool PutSelectionOnClipboard();
+    // Empties the clipboard when this window owns it.
+    void ReleaseClipboard();
+    // Runs an import dialog from the remembered folder of the settings key;
+    // the chosen files, empty when cancelled. The folder is remembered.
+    std::vector<std::string> RunImportDialog(const char* key, const std::string& filter);
     forms::TMenuItem* NewItem(forms::TMenuItem* parent, const char* name, const char* caption,
                               forms::TShortCut shortCut = 0);
     forms::TImage* NewImage(const char* name, const char* resource, forms::TWinControl* parent,

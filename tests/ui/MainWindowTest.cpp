@@ -2,6 +2,7 @@
 // the model table, window positions, the first showing, the wheel, the close
 // sequence, and a second start of the real program.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -36,6 +37,8 @@ using testsupport::ExeDir;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using uitest::FileExists;
+using uitest::SmallBmp;
 
 namespace {
 
@@ -49,10 +52,6 @@ bool MutexExists() {
 
 std::string Text(const char* key) {
     return g_Lang->GetText(key);
-}
-
-bool FileExists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 // ---------------------------------------------------------------------------
@@ -291,6 +290,9 @@ protected:
         if (main)
             main->Free();
         main = nullptr;
+        // The album list lives as long as the program; a test's list goes with
+        // its window (left, not deleted).
+        g_Flames = nullptr;
         Screen->SetCursor(crDefault);
     }
     static std::string IniPath() { return ExeDir() + "\\xqw40.ini"; }
@@ -468,29 +470,6 @@ TEST_F(MainWindow, StoredPositionIsRestoredAtTheFirstShowing) {
     main->Hide();
 }
 
-// A 4 x 2 picture, 24 bits, bottom-up rows.
-std::string SmallBmp() {
-    const int w = 4, h = 2, row = 12, size = 54 + row * h;
-    std::string b(size, '\0');
-    auto put32 = [&](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b[at + i] = static_cast<char>(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, w);
-    put32(22, h);
-    b[26] = 1;
-    b[28] = 24;
-    put32(34, row * h);
-    for (int i = 54; i < size; ++i)
-        b[i] = static_cast<char>(i * 7);
-    return b;
-}
-
 TEST_F(MainWindow, TheCommandLineFileOpensOnceWhenTheTimerFires) {
     const std::string picture = ExeDir() + "\\command line.bmp";
     ASSERT_TRUE(WriteFileBytes(picture, SmallBmp()));
@@ -500,6 +479,13 @@ TEST_F(MainWindow, TheCommandLineFileOpensOnceWhenTheTimerFires) {
     main->Timer1Timer(main->Timer1);
     EXPECT_FALSE(main->Timer1->Enabled());
     EXPECT_EQ(main->AlbumChanged, 1) << "engine error " << g_ImageOpe->LastError;
+    // The picture is the album's first item, with its thumbnail in its cell.
+    ASSERT_EQ(g_Flames->count, 1);
+    EXPECT_TRUE(FileExists(g_Flames->Item(0)->albumFile));
+    EXPECT_TRUE(FileExists(g_Flames->Item(0)->thumbnailFile));
+    EXPECT_EQ(g_Flames->Item(0)->width, 4);
+    EXPECT_EQ(g_Flames->Cell(0)->thumbnail->Picture()->Width(), 100);
+    EXPECT_TRUE(g_Flames->Cell(0)->panel->Visible());
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((ExeDir() + "\\yxv*.bmp").c_str(), &fd);
     EXPECT_NE(h, INVALID_HANDLE_VALUE);
@@ -704,6 +690,20 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
     EXPECT_NE(g_Lang, nullptr);
     EXPECT_NE(g_ImageOpe, nullptr);
     EXPECT_EQ(g_ImageOpe->NotifyWindow(), frmMain->Handle());
+    // The album list on the thumbnail area, and what the progress window guards.
+    ASSERT_NE(g_Flames, nullptr);
+    EXPECT_EQ(g_Flames->scrollBox, frmMain->sbTN);
+    EXPECT_EQ(g_Flames->PopupMenu, frmMain->pmMain);
+    EXPECT_EQ(g_Flames->PropItem, frmMain->pmProp);
+    EXPECT_EQ(g_Flames->BackPicture, frmMain->imgBack->Picture());
+    EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwAvCtl](), frmAvCtl);
+    EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwView](), frmView);
+    EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwMain](), frmMain);
+    EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwVexilDev](), frmVexilDev);
+    frmMain->DiagnosticFlag = 1;
+    EXPECT_TRUE(frmWait->DiagnosticModel());
+    frmMain->DiagnosticFlag = 0;
+    EXPECT_FALSE(frmWait->DiagnosticModel());
 
     FreeAndNil(frmMltImg);
     FreeAndNil(frmImgProp);
@@ -721,6 +721,7 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
     FreeAndNil(frmViewBtn);
     FreeAndNil(frmView);
     FreeAndNil(frmMain);
+    g_Flames = nullptr;
     EXPECT_FALSE(MutexExists());
 }
 
@@ -807,6 +808,22 @@ bool AnyWorkFile(const std::string& dir) {
     return true;
 }
 
+BOOL CALLBACK CountCell(HWND h, LPARAM l) {
+    RECT r;
+    GetWindowRect(h, &r);
+    if (IsWindowVisible(h) && r.right - r.left == IFlames::CellWidth &&
+        r.bottom - r.top == IFlames::CellHeight)
+        ++*reinterpret_cast<int*>(l);
+    return TRUE;
+}
+
+// The thumbnail cells a window shows (visible child windows of a cell's size).
+int CountVisibleCells(HWND window) {
+    int n = 0;
+    EnumChildWindows(window, CountCell, reinterpret_cast<LPARAM>(&n));
+    return n;
+}
+
 TEST(SecondInstance, EndsAtOnceWithCodeZero) {
     HANDLE mutex = CreateMutexA(nullptr, FALSE, InstanceMutexName);
     ASSERT_NE(mutex, nullptr);
@@ -837,8 +854,10 @@ TEST(Program, StartOpenRefuseASecondStartAndClose) {
     EXPECT_TRUE(Eventually([&] {
         return (main = FindProcessWindow(first.dwProcessId, "", "Image Quillon")) != nullptr;
     }));
-    // The command-line file becomes the album's first picture.
+    // The command-line file becomes the album's first picture, shown as a
+    // cell of the thumbnail grid.
     EXPECT_TRUE(Eventually([&] { return AnyWorkFile(dir.Path()); }));
+    EXPECT_TRUE(Eventually([&] { return main && CountVisibleCells(main) == 1; }));
     EXPECT_TRUE(MutexExists());
 
     PROCESS_INFORMATION second;
@@ -847,14 +866,19 @@ TEST(Program, StartOpenRefuseASecondStartAndClose) {
     EXPECT_EQ(WaitForSingleObject(first.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
 
     if (main) {
+        // The picture changed the album: No to saving it, then Yes to closing.
         PostMessageA(main, WM_CLOSE, 0, 0);
-        HWND box = nullptr;
-        EXPECT_TRUE(Eventually([&] {
-            return (box = FindProcessWindow(first.dwProcessId, "#32770", "Image Quillon")) !=
-                   nullptr;
-        }));
-        if (box)
-            PostMessageA(box, WM_COMMAND, IDYES, 0);
+        HWND previous = nullptr;
+        for (int answer : {IDNO, IDYES}) {
+            HWND box = nullptr;
+            EXPECT_TRUE(Eventually([&] {
+                box = FindProcessWindow(first.dwProcessId, "#32770", "Image Quillon");
+                return box != nullptr && box != previous;
+            }));
+            if (box)
+                PostMessageA(box, WM_COMMAND, answer, 0);
+            previous = box;
+        }
     }
     EXPECT_EQ(AwaitExit(first), 0u);
     EXPECT_FALSE(MutexExists());

@@ -1,0 +1,38 @@
+// Small helpers shared by the album window's tests.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace uitest {
+
+// A w x h picture, 24 bits, bottom-up rows, as a ".bmp" file's bytes.
+inline std::string SmallBmp(int w = 4, int h = 2) {
+    const int row = (w * 3 + 3) & ~3, size = 54 + row * h;
+    std::string b(size, '\0');
+    auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    put32(34, row * h);
+    for (int i = 54; i < size; ++i)
+        b[i] = static_cast<char>(i * 7);
+    return b;
+}
+
+inline bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace uitest
