@@ -970,15 +970,24 @@ TEST_F(GraphicControls, AnEllipticRegionShapesTheFormAndStays) {
     GetWindowRect(h, &wr);
     int w = wr.right - wr.left, hh = wr.bottom - wr.top;
     SetWindowRgn(h, CreateEllipticRgn(0, 0, w, hh), TRUE);
-    POINT centre{wr.left + w / 2, wr.top + hh / 2}, corner{wr.left + 1, wr.top + 1};
-    EXPECT_EQ(GetAncestor(WindowFromPoint(centre), GA_ROOT), h);
-    EXPECT_NE(GetAncestor(WindowFromPoint(corner), GA_ROOT), h);
+    // The window's region (which decides where it takes clicks) holds the
+    // centre and not the corner, also after the border style changed. (Asked
+    // of the region, not of WindowFromPoint: other test programs share the
+    // desktop and may have windows at that place.)
+    auto inRegion = [h](int x, int y) {
+        HRGN probe = CreateRectRgn(0, 0, 0, 0);
+        const bool got = GetWindowRgn(h, probe) != ERROR;
+        const bool in = got && PtInRegion(probe, x, y);
+        DeleteObject(probe);
+        return in;
+    };
+    EXPECT_TRUE(inRegion(w / 2, hh / 2));
+    EXPECT_FALSE(inRegion(1, 1));
     frm->SetBorderStyle(bsSingle);
     frm->SetBorderStyle(bsNone);
     EXPECT_EQ(frm->Handle(), h);
-    HRGN probe = CreateRectRgn(0, 0, 0, 0);
-    EXPECT_NE(GetWindowRgn(h, probe), ERROR);
-    DeleteObject(probe);
+    EXPECT_TRUE(inRegion(w / 2, hh / 2));
+    EXPECT_FALSE(inRegion(1, 1));
 }
 
 TEST(Animate, OpensAClipSeeksAndPlaysFramesOnce) {
