@@ -120,7 +120,9 @@ bool CImageOpe::ImportOldAlbum(const std::string&) {
 }
 
 bool CImageOpe::AlbumFull() {
-    if (AlbumItemCount() < MaxAlbumItems || !notifyWindow_ ||
+    // A picture for a slot inside the list (one a paste or drop opened) does
+    // not make the album grow: only an add at its end meets the limit.
+    if (AlbumItemCount() < MaxAlbumItems || TargetIndex < AlbumItemCount() || !notifyWindow_ ||
         notifyWindow_ != g_MainWindowLink.handle)
         return false;
     if (g_MainWindowLink.ShowFrameLimitMessage)

@@ -436,6 +436,14 @@ TEST_F(ImageOpeTest, TheAlbumLimitHoldsForTheMainWindowsEngineOnly) {
     EXPECT_EQ(messages, 4);
     EXPECT_TRUE(g_added.empty());
 
+    // A slot inside the list (opened by a paste that fills the album to
+    // exactly 200) is filled without the limit box.
+    EXPECT_TRUE(engine->AddImage(MediaPath("imaging/baseline.jpg"), 150)) << engine->LastError;
+    EXPECT_EQ(messages, 4);
+    ASSERT_EQ(g_added.size(), 1u);
+    EXPECT_EQ(g_added[0].index, 150);
+    g_added.clear();
+
     // The multi-image sheet's engine notifies another window: no limit there.
     CImageOpe other(nullptr);
     EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), 0)) << other.LastError;
