@@ -215,10 +215,10 @@ TEST(LangParse, TablesKeepTheirLimitsAndIgnoreFurtherLines) {
 // double-byte lead bytes): every parse ends, keeps the tables' limits and
 // stores only texts that fit their slots.
 TEST(LangParse, ArbitraryBytesNeverOverrun) {
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<unsigned char>(seed >> 16);
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<unsigned char>(state >> 16);
     };
     const char alphabet[] = {'\t', '\r', '\n', '$', 'a', '\0', '\x83', 'P'};
     for (int round = 0; round < 300; ++round) {

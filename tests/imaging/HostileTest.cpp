@@ -468,10 +468,10 @@ TEST(HostileFiles, MangledFixturesNeverCrash) {
                            "cmyk.jpg",    "rgb.png",  "palette.png",   "interlaced.png",
                            "lzw.tif",     "g4.tif",   "jpeg.tif",      "packbits.tif",
                            "pcx8.pcx",    "pcx24.pcx"};
-    unsigned seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
+    unsigned state = 12345;
+    auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 8;
     };
     int decoded = 0, refused = 0;
     for (const char* name : files) {

@@ -93,14 +93,14 @@ HGLOBAL MakeHandle(const Rgb& pic) {
     return h;
 }
 
-Rgb Noise(int width, int height, unsigned seed) {
+Rgb Noise(int width, int height, unsigned state) {
     Rgb r;
     r.width = width;
     r.height = height;
     r.px.resize(size_t(width) * height * 3);
     for (uint8_t& b : r.px) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
+        state = state * 1103515245u + 12345u;
+        b = uint8_t(state >> 16);
     }
     return r;
 }

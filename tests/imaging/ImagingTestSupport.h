@@ -36,7 +36,7 @@ std::string ParamName(std::string text);
 // A 24-bit handle holding the picture.
 HGLOBAL MakeHandle(const Rgb& pic);
 // A picture of the size with pseudo-random pixels.
-Rgb Noise(int width, int height, unsigned seed);
+Rgb Noise(int width, int height, unsigned state);
 // Largest difference of any byte; -1 when the sizes differ.
 int MaxDiff(const Rgb& a, const Rgb& b);
 // Peak signal-to-noise ratio in dB (1000 for equal pictures).
