@@ -655,25 +655,24 @@ void TWinControl::CreateParams(TCreateParams& p) {
     p.WndParent = parent_ ? parent_->handle_ : nullptr;
 }
 
-static void RegisterControlClass() {
-    static bool done = false;
-    if (done)
-        return;
+void RegisterLibraryClass(const char* name, HICON icon) {
     WNDCLASSA wc{};
+    if (GetClassInfoA(GetModuleHandleA(nullptr), name, &wc))
+        return;
     wc.style = CS_DBLCLKS;
     wc.lpfnWndProc = TWinControl::StdWndProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.lpszClassName = kControlClass;
+    wc.hIcon = icon;
+    wc.lpszClassName = name;
     RegisterClassA(&wc);
-    done = true;
 }
 
 void TWinControl::CreateWnd() {
     TCreateParams p;
     CreateParams(p);
     if (!p.SystemClass)
-        RegisterControlClass();
+        RegisterLibraryClass(kControlClass, nullptr);
     if (p.Style & WS_CHILD) {
         if (!p.WndParent)
             throw Exception("Control '" + Name + "' has no parent window");

@@ -407,4 +407,8 @@ bool CancelDragging();
 // Runs an event handler with the library's exception display around it.
 void GuardedCall(const std::function<void()>& f);
 
+// Registers one of the library's own window classes (once), whose windows
+// all go through TWinControl's window procedure.
+void RegisterLibraryClass(const char* name, HICON icon);
+
 } // namespace forms

@@ -18,20 +18,8 @@ const char kAppClass[] = "QuillonApplication";
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 
 void RegisterFormClass() {
-    static bool done = false;
-    if (done)
-        return;
-    WNDCLASSA wc{};
-    wc.style = CS_DBLCLKS;
-    wc.lpfnWndProc = TWinControl::StdWndProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-    if (!wc.hIcon)
-        wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    wc.lpszClassName = kFormClass;
-    RegisterClassA(&wc);
-    done = true;
+    HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+    RegisterLibraryClass(kFormClass, icon ? icon : LoadIconA(nullptr, IDI_APPLICATION));
 }
 } // namespace
 

@@ -451,8 +451,9 @@ TEST_F(MainWindow, PicturesOfThePanelAndTheExportPageAtTheFirstShowing) {
         EXPECT_EQ(main->imgPageU->Visible(), c.bottomShown);
         EXPECT_EQ(main->imgPageR->Height(), c.rightHeight);
         EXPECT_EQ(main->imgPageR->Top(), 240);
-        if (c.bottomShown)
+        if (c.bottomShown) {
             EXPECT_EQ(main->imgPageU->Top(), c.height - 11);
+        }
     }
     main->Hide();
 }
