@@ -37,7 +37,7 @@ bool LoadFormPosition(TForm* form, const CProfile& profile, const TPlacementArea
     if (form->BorderStyle() == forms::bsSizeable) {
         int width = 0, height = 0;
         if (!profile.ReadInt(section, ini::Width, width) ||
-            !profile.ReadInt(section, ini::Height, height) || width < 0 || height < 0)
+            !profile.ReadInt(section, ini::Height, height) || width <= 0 || height <= 0)
             return Centre(form, area);
         form->SetWidth(width);
         form->SetHeight(height);

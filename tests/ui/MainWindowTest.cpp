@@ -201,6 +201,15 @@ TEST_F(Position, RestoreClampOrCentre) {
          192,
          512,
          384},
+        // A size of nothing (a hand-edited file) would make the window vanish.
+        {"zero width",
+         true,
+         {{"Top", 40}, {"Left", 50}, {"Width", 0}, {"Height", 480}},
+         false,
+         256,
+         192,
+         512,
+         384},
         {"nothing stored", true, {}, false, 256, 192, 512, 384},
         {"no left", true, {{"Top", 40}}, false, 256, 192, 512, 384},
         // A window without a sizeable border keeps its size and reads no size.
