@@ -605,7 +605,13 @@ void TWinControl::Attach(HWND h, TWinControl* c) {
 }
 
 TWinControl* TWinControl::FindControl(HWND h) {
-    return h ? static_cast<TWinControl*>(GetPropA(h, kPropName)) : nullptr;
+    // Only windows of this process carry our objects: another program built
+    // on this library has the same property on its windows, with its own
+    // addresses (a drag or a point test can meet such a window).
+    DWORD process = 0;
+    if (!h || !GetWindowThreadProcessId(h, &process) || process != GetCurrentProcessId())
+        return nullptr;
+    return static_cast<TWinControl*>(GetPropA(h, kPropName));
 }
 
 void TWinControl::SetParent(TWinControl* p) {
