@@ -7,6 +7,7 @@
 using namespace forms;
 
 int PressedCellIndex = 0xFFFF;
+CellInput g_CellInput;
 
 SFrame::SFrame(TScrollBox* box) {
     panel = new TPanel(box);
@@ -93,11 +94,8 @@ void SFrame::SetSelected(bool on) {
     selected = highlighted;
 }
 
-POINT SFrame::PanelPoint(TObject* Sender, int X, int Y) const {
-    const auto* c = dynamic_cast<const TControl*>(Sender);
-    if (!c || c == panel)
-        return {X, Y};
-    return {c->Left() + X, c->Top() + Y};
+POINT SFrame::CursorInPanel() const {
+    return panel->ScreenToClient(g_CellInput.CursorPos());
 }
 
 static int SenderIndex(TObject* Sender) {
@@ -105,7 +103,7 @@ static int SenderIndex(TObject* Sender) {
     return c ? c->Tag - 1 : -1;
 }
 
-void SFrame::OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int, int) {
+void SFrame::OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
     IFlames* list = g_Flames;
     if (!list)
         return;
@@ -113,8 +111,9 @@ void SFrame::OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift
         list->PropItem->SetEnabled(true);
     if (Button == mbRight)
         return;
-    // The modifier keys as they were at this press.
-    list->clickMode = (Shift & ssCtrl) ? 3 : (Shift & ssShift) ? 1 : 0;
+    // The modifier keys as they are at this moment (high bit: key down).
+    const auto down = [](int key) { return (g_CellInput.AsyncKeyState(key) & 0x8000) != 0; };
+    list->clickMode = down(VK_CONTROL) ? 3 : down(VK_SHIFT) ? 1 : 0;
     const int i = SenderIndex(Sender);
     PressedCellIndex = i;
     switch (list->clickMode) {
@@ -136,11 +135,11 @@ void SFrame::OnMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift
     list->dragArmed = 1;
 }
 
-void SFrame::OnMouseMove(TObject* Sender, TShiftState, int X, int Y) {
+void SFrame::OnMouseMove(TObject* Sender, TShiftState, int, int) {
     IFlames* list = g_Flames;
     if (!list || list->dragArmed != 1 || SenderIndex(Sender) != PressedCellIndex)
         return;
-    const POINT p = PanelPoint(Sender, X, Y);
+    const POINT p = CursorInPanel();
     if (p.x < 1 || p.x > 115 || p.y < 1 || p.y > 105)
         return;
     if (list->StartFileDrag)
@@ -148,7 +147,7 @@ void SFrame::OnMouseMove(TObject* Sender, TShiftState, int X, int Y) {
     list->dragArmed = 0;
 }
 
-void SFrame::OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X, int Y) {
+void SFrame::OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
     IFlames* list = g_Flames;
     PressedCellIndex = 0xFFFF;
     if (!list)
@@ -156,7 +155,7 @@ void SFrame::OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState, int X,
     list->dragArmed = 0;
     if (Button == mbRight)
         return;
-    const POINT p = PanelPoint(Sender, X, Y);
+    const POINT p = CursorInPanel();
     if (p.x < 0 || p.x > 115 || p.y < 0 || p.y > 105)
         return;
     if (list->clickMode == 0 && selected) {

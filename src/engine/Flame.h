@@ -6,7 +6,21 @@
 
 #include "forms/Library.h"
 
+#include <functional>
 #include <string>
+
+// Where the cells read the modifier keys and the pointer at the moment they
+// handle a mouse message: the system's GetAsyncKeyState and GetCursorPos
+// (screen coordinates). Tests replace them.
+struct CellInput {
+    std::function<SHORT(int)> AsyncKeyState = [](int key) { return GetAsyncKeyState(key); };
+    std::function<POINT()> CursorPos = [] {
+        POINT p{};
+        GetCursorPos(&p);
+        return p;
+    };
+};
+extern CellInput g_CellInput;
 
 // The index of the cell where the mouse button last went down, 0xFFFF when none.
 extern int PressedCellIndex;
@@ -45,6 +59,6 @@ public:
     void OnDblClick(forms::TObject* Sender);
 
 private:
-    // A point of the sender's client area in the panel's client coordinates.
-    POINT PanelPoint(forms::TObject* Sender, int X, int Y) const;
+    // The pointer as it is now, in the panel's client coordinates.
+    POINT CursorInPanel() const;
 };

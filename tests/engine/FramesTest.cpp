@@ -45,8 +45,15 @@ protected:
         list->StartFileDrag = [this] { ++drags; };
         prop.SetEnabled(false);
         PressedCellIndex = 0xFFFF;
+        g_CellInput.AsyncKeyState = [this](int key) -> SHORT {
+            const bool down = (key == VK_CONTROL && (heldKeys & MK_CONTROL)) ||
+                              (key == VK_SHIFT && (heldKeys & MK_SHIFT));
+            return down ? static_cast<SHORT>(0x8000) : 0;
+        };
+        g_CellInput.CursorPos = [this] { return pointer; };
     }
     void TearDown() override {
+        g_CellInput = CellInput{};
         delete list;
         g_Flames = nullptr;
         box->Free();
@@ -79,8 +86,11 @@ protected:
             list->cells[i]->SetSelected(s.count(i) != 0);
         list->UpdateSelection();
     }
-    // A mouse message on the cell's thumbnail (panel point 50, 40).
+    // A mouse message on the cell's thumbnail (panel point 50, 40), with the
+    // modifier keys held and the pointer where the message says.
     void Mouse(int cell, UINT msg, WPARAM keys, int x = 50, int y = 40) {
+        heldKeys = keys;
+        pointer = list->cells[cell]->panel->ClientToScreen({x, y});
         SendMessageA(list->cells[cell]->panel->Handle(), msg, keys, MAKELPARAM(x, y));
     }
     std::string Number(int i) const { return list->cells[i]->numberLabel->Caption(); }
@@ -91,6 +101,8 @@ protected:
     IFlames* list = nullptr;
     TMenuItem prop{nullptr};
     int drags = 0;
+    WPARAM heldKeys = 0; // MK_CONTROL / MK_SHIFT held now
+    POINT pointer{};     // where the pointer is now (screen)
 };
 
 TEST_F(FramesTest, ColumnsFollowTheWidth) {
@@ -228,6 +240,33 @@ TEST_F(FramesTest, MoveInsidePressedCellStartsOneDrag) {
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(list->dragArmed, 1);
     Mouse(2, WM_LBUTTONUP, 0, 200, 41);
+    EXPECT_EQ(list->dragArmed, 0);
+}
+
+// The keys and the pointer as they are when the cell handles the message
+// count, not what the message recorded when it was queued.
+TEST_F(FramesTest, CellsReadKeysAndPointerAsTheyAreNow) {
+    AddItems(8);
+    Select({2});
+    // Shift at the press, Ctrl held by the time it is handled: a toggle.
+    heldKeys = MK_CONTROL;
+    pointer = list->cells[6]->panel->ClientToScreen({50, 40});
+    SendMessageA(list->cells[6]->panel->Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT,
+                 MAKELPARAM(50, 40));
+    EXPECT_EQ(list->clickMode, 3);
+    EXPECT_EQ(Selection(), (std::set<int>{2, 6}));
+    Mouse(6, WM_LBUTTONUP, 0, 300, 300);
+
+    // A move recorded inside the pressed cell, handled after the pointer left it.
+    Mouse(1, WM_LBUTTONDOWN, MK_LBUTTON);
+    pointer = list->cells[1]->panel->ClientToScreen({200, 40});
+    SendMessageA(list->cells[1]->panel->Handle(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(52, 41));
+    EXPECT_EQ(drags, 0);
+    EXPECT_EQ(list->dragArmed, 1);
+    // Released inside by the message, outside by the pointer: the selection stays.
+    Select({1, 2});
+    SendMessageA(list->cells[1]->panel->Handle(), WM_LBUTTONUP, 0, MAKELPARAM(50, 40));
+    EXPECT_EQ(Selection(), (std::set<int>{1, 2}));
     EXPECT_EQ(list->dragArmed, 0);
 }
 
