@@ -159,6 +159,31 @@ class SimulatorTest(unittest.TestCase):
         self.assertNotEqual(vp.checksum7(bad[:10]), bad[10])
         self.assertEqual(self.ask(6, "7c4e20"), good)
 
+    def test_accepting_statuses(self):
+        accepted = [0x02, 0x03, 0x04, 0x40, 0x43, 0x45, 0x47]
+        refused_or_again = [0x00, 0x01, 0x05, 0x06, 0x07, 0x41]
+        for st in accepted:
+            self.assertTrue(vp.accepts(st), hex(st))
+        for st in refused_or_again:
+            self.assertFalse(vp.accepts(st), hex(st))
+
+    def test_a_command_not_taken_changes_nothing(self):
+        # Refused, not ready, a status that asks to try again, or never heard:
+        # the deck keeps its mode and ID. A reply damaged on the way back
+        # still leaves a deck that acted.
+        cases = [("refused", 1, 6), ("notready", 1, 6), ("st=05", 1, 6), ("st=41", 1, 6),
+                 ("silence", 1, 6), ("st=43", 6, 7), ("badsum", 6, 7), (None, 6, 7)]
+        for fault, mode, new_id in cases:
+            with self.subTest(fault=fault):
+                self.req("reset")
+                self.req("add 6 deck_a")
+                if fault:
+                    self.req("fault 6 %s 2" % fault)
+                self.ask(6, "084375")  # play
+                self.ask(6, "7c4107")  # new ID 7
+                status = self.req("status %d" % new_id)[0]
+                self.assertTrue(status.startswith("mode=%d " % mode), status)
+
     def test_power_on_after_senses(self):
         self.req("add 6 deck power=0 power_after=2")
         self.assertEqual(self.ask(6, "7c4e20")[4], 0)

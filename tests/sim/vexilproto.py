@@ -34,6 +34,15 @@ def control_reply(dev_id, status, data=b""):
     return body + bytes([checksum7(body)])
 
 
+def accepts(status):
+    """Whether a reply status tells that the device took the command: refused
+    (code 1, also with the executing bit) is tested first; then the executing
+    bit, or code 2, 3 or 4. Codes 0, 5, 6 and 7 ask the host to try again."""
+    if status & 7 == 1:
+        return False
+    return bool(status & 0x40) or status & 7 in (2, 3, 4)
+
+
 def control_frame_ok(frame):
     return len(frame) == 11 and frame[0] == 0xFF and frame[1] == 0xFF and \
         checksum7(frame[:10]) == frame[10]

@@ -22,7 +22,10 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    name_hex=HEX scenes=F,F,...
                                    first_packet_delay=MS id=N
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
-                                   (KIND: see FAULTS, or st=XX for that status)
+                                   (KIND: see FAULTS, or st=XX for that status);
+                                   a command answered with a status that does
+                                   not accept it, or never heard (silence),
+                                   changes nothing on the device
     send HEX                       bytes out on the line as they stand
     hangup                         the line dies under the host; COMn then
                                    leads to a fresh one
@@ -53,7 +56,7 @@ import termios
 import time
 import tty
 
-from vexilproto import (DLE, SYN, SPTP_ACKED, RATE_PARAMS, Picture, control_reply,
+from vexilproto import (DLE, SYN, SPTP_ACKED, RATE_PARAMS, Picture, accepts, control_reply,
                         control_frame_ok, sptp_frame_length, sptp_frame_ok, sptp_ack)
 
 EXTPROC = 0o200000
@@ -479,6 +482,9 @@ class Simulator:
         if dev is None:
             return
         fault = dev.take_fault()
+        if fault == "silence":
+            return  # the frame never reached the device
+        before = dict(vars(dev))
         result = dev.answer(frame[3:10])
         if result is None:
             return
@@ -491,10 +497,15 @@ class Simulator:
             status = 0x43
         elif fault and fault.startswith("st="):
             status = int(fault[3:], 16)
+        acted = accepts(status)
+        if not acted:
+            # A device that refuses a command, or is not ready for it, leaves
+            # everything as it was.
+            vars(dev).update(before)
         reply = self.faulty(control_reply(dev_id, status, data), fault)
         if reply is not None:
             self.send(reply)
-        if len(result) > 2 and reply is not None:
+        if len(result) > 2 and acted:
             action, arg = result[2]
             if action == "setid":
                 dev.id = arg
