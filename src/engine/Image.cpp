@@ -433,15 +433,17 @@ int CImageOpe::CountImages(const std::string& path) {
             return 0;
         std::vector<uint8_t> head(want);
         f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(want));
-        if (static_cast<size_t>(f.gcount()) != want)
-            return 0;
         if (ext == "qka") {
+            if (static_cast<size_t>(f.gcount()) != want)
+                return 0;
             if (std::memcmp(head.data(), "QKA\0", 4) != 0)
                 return 0;
             const uint32_t n =
                 head[4] | (head[5] << 8) | (head[6] << 16) | (uint32_t(head[7]) << 24);
             return n > 0x7FFFFFFFu ? 0 : static_cast<int>(n);
         }
+        // An older album's header need not be whole for its count to be read;
+        // bytes the file lacks count as zero.
         return std::memcmp(head.data(), "WTA", 3) == 0 ? head[4] : 0;
     }
     if (ext == "dvf" || ext == "yuv")

@@ -276,6 +276,8 @@ TEST_F(ImageOpeTest, CountImagesByKind) {
         {"c.qka", qka.substr(0, 10)},
         {"d.wta", wta},
         {"e.wta", wta.substr(0, 20)},
+        {"e2.wta", wta.substr(0, 4)},
+        {"e3.wta", "WTB" + wta.substr(3)},
         {"f.dvf", "x"},
         {"g.YUV", "x"},
         {"h.jpg", "not a picture"},
@@ -290,7 +292,9 @@ TEST_F(ImageOpeTest, CountImagesByKind) {
         {tmp / "b.qka", 0},
         {tmp / "c.qka", 0},
         {tmp / "d.wta", 7},
-        {tmp / "e.wta", 0},
+        {tmp / "e.wta", 7},  // a short header still gives its count
+        {tmp / "e2.wta", 0}, // ends before the count
+        {tmp / "e3.wta", 0},
         {tmp / "f.dvf", 1},
         {tmp / "g.YUV", 1},
         {tmp / "h.jpg", 0},
