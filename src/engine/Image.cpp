@@ -694,23 +694,23 @@ bool CImageOpe::ExportImage(const std::string& source, const std::string& destin
         LastError = ieUnreadable;
         return false;
     }
+    // The picture is replaced by its fitted and turned forms; when either
+    // cannot be made there is no picture left to write.
     if (s.SizeMode != 0) {
         HGLOBAL fitted = nullptr;
-        if (FitIntoBox(image, fitted, s.TargetWidth, s.TargetHeight, LetterboxColour)) {
-            ImgFree(image);
-            image = fitted;
-        }
+        FitIntoBox(image, fitted, s.TargetWidth, s.TargetHeight, LetterboxColour);
+        ImgFree(image);
+        image = fitted;
     }
-    if (s.Rotation == 1 || s.Rotation == 2) {
+    if (image && (s.Rotation == 1 || s.Rotation == 2)) {
         HGLOBAL turned = nullptr;
-        if (Rotate90(image, turned, s.Rotation) && turned != image) {
-            ImgFree(image);
-            image = turned;
-        }
+        Rotate90(image, turned, s.Rotation);
+        ImgFree(image);
+        image = turned;
     }
     SetNormal(destination);
     bool ok = false;
-    switch (s.Format) {
+    switch (image ? s.Format : -1) {
     case 0:
         ok = ImgSaveJpeg(destination.c_str(), image, 0, s.Quality, 0, kEmpty, 0, kEmpty, kEmpty,
                          kEmpty) != 0;
@@ -728,7 +728,8 @@ bool CImageOpe::ExportImage(const std::string& source, const std::string& destin
         WaitForFile(destination);
     else
         LastError = ieExportWrite;
-    ImgFree(image);
+    if (image)
+        ImgFree(image);
     return ok;
 }
 
