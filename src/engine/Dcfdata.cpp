@@ -200,7 +200,9 @@ bool C_DCF_Data::Build(uint8_t writeMakerNote) {
 }
 
 uint32_t C_DCF_Data::FindMakerNote(const uint8_t* tiff, size_t length) {
-    if (!tiff || length < 8 || tiff[0] != 'I' || tiff[1] != 'I' || ReadU16(tiff + 2) != 42)
+    // The data is read as this class writes it, little-endian; the header's
+    // byte-order mark is not looked at.
+    if (!tiff || length < 8)
         return 0;
     const uint64_t ifd0 = ReadU32(tiff + 4);
     if (ifd0 + 2 > length)

@@ -45,7 +45,8 @@ public:
     const char* DateTimeText(int which) const { return which == 0 ? dateTime1_ : dateTime2_; }
 
     // Offset of the maker note from the TIFF header of tiff[0 .. length), or 0
-    // when there is none (or the data is not laid out as this program writes it).
+    // when there is none inside the data. The data is taken to be laid out as
+    // Build writes it (little-endian, the Exif IFD right after IFD0's data).
     static uint32_t FindMakerNote(const uint8_t* tiff, size_t length);
     // The value field of tag 32 of the maker note note[0 .. length), or -1.
     static int32_t GetMakerValue(const uint8_t* note, size_t length);

@@ -433,15 +433,17 @@ int CImageOpe::CountImages(const std::string& path) {
             return 0;
         std::vector<uint8_t> head(want);
         f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(want));
-        if (static_cast<size_t>(f.gcount()) != want)
-            return 0;
         if (ext == "qka") {
+            if (static_cast<size_t>(f.gcount()) != want)
+                return 0;
             if (std::memcmp(head.data(), "QKA\0", 4) != 0)
                 return 0;
             const uint32_t n =
                 head[4] | (head[5] << 8) | (head[6] << 16) | (uint32_t(head[7]) << 24);
             return n > 0x7FFFFFFFu ? 0 : static_cast<int>(n);
         }
+        // An older album's header need not be whole for its count to be read;
+        // bytes the file lacks count as zero.
         return std::memcmp(head.data(), "WTA", 3) == 0 ? head[4] : 0;
     }
     if (ext == "dvf" || ext == "yuv")
@@ -692,23 +694,23 @@ bool CImageOpe::ExportImage(const std::string& source, const std::string& destin
         LastError = ieUnreadable;
         return false;
     }
+    // The picture is replaced by its fitted and turned forms; when either
+    // cannot be made there is no picture left to write.
     if (s.SizeMode != 0) {
         HGLOBAL fitted = nullptr;
-        if (FitIntoBox(image, fitted, s.TargetWidth, s.TargetHeight, LetterboxColour)) {
-            ImgFree(image);
-            image = fitted;
-        }
+        FitIntoBox(image, fitted, s.TargetWidth, s.TargetHeight, LetterboxColour);
+        ImgFree(image);
+        image = fitted;
     }
-    if (s.Rotation == 1 || s.Rotation == 2) {
+    if (image && (s.Rotation == 1 || s.Rotation == 2)) {
         HGLOBAL turned = nullptr;
-        if (Rotate90(image, turned, s.Rotation) && turned != image) {
-            ImgFree(image);
-            image = turned;
-        }
+        Rotate90(image, turned, s.Rotation);
+        ImgFree(image);
+        image = turned;
     }
     SetNormal(destination);
     bool ok = false;
-    switch (s.Format) {
+    switch (image ? s.Format : -1) {
     case 0:
         ok = ImgSaveJpeg(destination.c_str(), image, 0, s.Quality, 0, kEmpty, 0, kEmpty, kEmpty,
                          kEmpty) != 0;
@@ -726,7 +728,8 @@ bool CImageOpe::ExportImage(const std::string& source, const std::string& destin
         WaitForFile(destination);
     else
         LastError = ieExportWrite;
-    ImgFree(image);
+    if (image)
+        ImgFree(image);
     return ok;
 }
 

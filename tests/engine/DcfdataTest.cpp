@@ -187,7 +187,8 @@ TEST(DcfDataTest, ReadersStayInsideTheData) {
         std::vector<uint8_t> bytes;
         uint32_t expect;
     } patches[] = {
-        {"big-endian header", 0, {'M', 'M'}, 0},
+        {"byte-order mark not looked at", 0, {'M', 'M', 0, 0}, 354},
+        {"big-endian IFD0 offset", 4, {0, 0, 0, 8}, 0},
         {"IFD0 far away", 4, {0xFF, 0xFF, 0xFF, 0x7F}, 0},
         {"huge IFD0 count", 8, {0xFF, 0xFF}, 0},
         {"huge text count", 8 + 2 + 4, {0xFF, 0xFF, 0xFF, 0xFF}, 0},

@@ -276,6 +276,8 @@ TEST_F(ImageOpeTest, CountImagesByKind) {
         {"c.qka", qka.substr(0, 10)},
         {"d.wta", wta},
         {"e.wta", wta.substr(0, 20)},
+        {"e2.wta", wta.substr(0, 4)},
+        {"e3.wta", "WTB" + wta.substr(3)},
         {"f.dvf", "x"},
         {"g.YUV", "x"},
         {"h.jpg", "not a picture"},
@@ -290,7 +292,9 @@ TEST_F(ImageOpeTest, CountImagesByKind) {
         {tmp / "b.qka", 0},
         {tmp / "c.qka", 0},
         {tmp / "d.wta", 7},
-        {tmp / "e.wta", 0},
+        {tmp / "e.wta", 7},  // a short header still gives its count
+        {tmp / "e2.wta", 0}, // ends before the count
+        {tmp / "e3.wta", 0},
         {tmp / "f.dvf", 1},
         {tmp / "g.YUV", 1},
         {tmp / "h.jpg", 0},
@@ -330,11 +334,11 @@ TEST_F(ImageOpeTest, ExportsTurnFitAndWrite) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        s.Format = c.format;
-        s.SizeMode = c.sizeMode;
-        s.TargetWidth = c.w;
-        s.TargetHeight = c.h;
-        s.Rotation = c.rotation;
+        s = {.Format = c.format,
+             .SizeMode = c.sizeMode,
+             .TargetWidth = c.w,
+             .TargetHeight = c.h,
+             .Rotation = c.rotation};
         ASSERT_TRUE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / c.name));
         uint32_t w = 0, h = 0;
         ASSERT_TRUE(PictureSize(tmp / c.name, w, h));
@@ -343,11 +347,7 @@ TEST_F(ImageOpeTest, ExportsTurnFitAndWrite) {
     }
     // A 3:4 box gets bars of the letterbox colour above and below.
     engine->LetterboxColour = RGB(0, 0, 255);
-    s.Format = 1;
-    s.SizeMode = 1;
-    s.TargetWidth = 90;
-    s.TargetHeight = 120;
-    s.Rotation = 0;
+    s = {.Format = 1, .SizeMode = 1, .TargetWidth = 90, .TargetHeight = 120};
     ASSERT_TRUE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / "bars.bmp"));
     HGLOBAL img = ImgLoad((tmp / "bars.bmp").c_str(), 0, 0, "", "", "");
     ASSERT_TRUE(img);
@@ -367,6 +367,12 @@ TEST_F(ImageOpeTest, ExportsTurnFitAndWrite) {
     s.Format = 9;
     EXPECT_FALSE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / "x.jpg"));
     EXPECT_EQ(engine->LastError, ieExportWrite);
+    // A box the picture cannot be fitted into writes nothing (never the
+    // picture at its own size).
+    s = {.Format = 1, .SizeMode = 1, .TargetWidth = 0, .TargetHeight = 0, .Rotation = 1};
+    EXPECT_FALSE(engine->ExportImage(MediaPath("imaging/photo.png"), tmp / "nobox.bmp"));
+    EXPECT_EQ(engine->LastError, ieExportWrite);
+    EXPECT_FALSE(FileName(tmp / "nobox.bmp").Exists());
     g_ExportSettings = nullptr;
 
     // The DCF export leaves no scratch file behind and keeps a JPEG thumbnail.
