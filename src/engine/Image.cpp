@@ -282,6 +282,15 @@ bool CImageOpe::RestoreFullHeight(HGLOBAL& image, const std::string& bitmap) {
     return true;
 }
 
+// The end of a capture add: the working picture and the temporary bitmap go;
+// a successful add is announced.
+bool CImageOpe::EndCaptureAdd(HGLOBAL image, const std::string& tempBitmap, bool ok) {
+    if (image)
+        ImgFree(image);
+    DeleteNormal(tempBitmap);
+    return ok && Finish();
+}
+
 // Names of a capture add: album file, temporary bitmap and thumbnail.
 bool CImageOpe::CaptureNames(const std::string& path, std::string& tempBitmap) {
     Extension = "." + FileName(path).GetExt();
@@ -334,10 +343,7 @@ bool CImageOpe::AddDvStill(const std::string& path) {
         FormatCode = FormatDvStill;
         ok = true;
     }
-    if (image)
-        ImgFree(image);
-    DeleteNormal(tempBitmap);
-    return ok && Finish();
+    return EndCaptureAdd(image, tempBitmap, ok);
 }
 
 bool CImageOpe::AddYuv(const std::string& path) {
@@ -385,10 +391,7 @@ bool CImageOpe::AddYuv(const std::string& path) {
             }
         }
     }
-    if (image)
-        ImgFree(image);
-    DeleteNormal(tempBitmap);
-    return ok && Finish();
+    return EndCaptureAdd(image, tempBitmap, ok);
 }
 
 bool CImageOpe::AddTitle(const std::string& path) {

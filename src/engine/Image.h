@@ -146,6 +146,7 @@ private:
     bool Finish();
     bool CaptureNames(const std::string& path, std::string& tempBitmap);
     bool CopyCapture(const std::string& path);
+    bool EndCaptureAdd(HGLOBAL image, const std::string& tempBitmap, bool ok);
     bool RestoreFullHeight(HGLOBAL& image, const std::string& bitmap);
     HGLOBAL LoadSource(const std::string& source, int correction);
     static bool Resample(HGLOBAL image, HGLOBAL& out, int width, int height, int cutWidth,

@@ -49,27 +49,34 @@ void TButton::Dispatch(TMessage& m) {
 // ---------------------------------------------------------------------------
 // TCheckBox and TRadioButton
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner) {
+TButtonControl::TButtonControl(TComponent* AOwner, int width, DWORD buttonStyle)
+    : TWinControl(AOwner), buttonStyle_(buttonStyle) {
     TabStop = true;
     parentColor_ = true;
-    width_ = 97;
+    width_ = width;
     height_ = 17;
 }
 
-void TCheckBox::CreateParams(TCreateParams& p) {
+void TButtonControl::CreateParams(TCreateParams& p) {
     TWinControl::CreateParams(p);
     p.WinClassName = "BUTTON";
     p.SystemClass = true;
     p.ExStyle = 0;
-    p.Style = (p.Style & ~WS_CLIPCHILDREN) | BS_AUTOCHECKBOX;
+    p.Style = (p.Style & ~WS_CLIPCHILDREN) | buttonStyle_;
 }
+
+void TButtonControl::ShowChecked() {
+    if (handle_)
+        SendMessageA(handle_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TButtonControl(AOwner, 97, BS_AUTOCHECKBOX) {}
 
 void TCheckBox::SetChecked(bool v) {
     if (v == checked_)
         return;
     checked_ = v;
-    if (handle_)
-        SendMessageA(handle_, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+    ShowChecked();
     Click();
 }
 
@@ -81,36 +88,18 @@ void TCheckBox::Dispatch(TMessage& m) {
         }
         return;
     }
-    if (m.Msg == WM_CREATE || m.Msg == WM_SETFONT) {
-        TWinControl::Dispatch(m);
-        if (handle_)
-            SendMessageA(handle_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
-        return;
-    }
     TWinControl::Dispatch(m);
+    if (m.Msg == WM_CREATE || m.Msg == WM_SETFONT)
+        ShowChecked();
 }
 
-TRadioButton::TRadioButton(TComponent* AOwner) : TWinControl(AOwner) {
-    TabStop = true;
-    parentColor_ = true;
-    width_ = 113;
-    height_ = 17;
-}
-
-void TRadioButton::CreateParams(TCreateParams& p) {
-    TWinControl::CreateParams(p);
-    p.WinClassName = "BUTTON";
-    p.SystemClass = true;
-    p.ExStyle = 0;
-    p.Style = (p.Style & ~WS_CLIPCHILDREN) | BS_RADIOBUTTON;
-}
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner, 113, BS_RADIOBUTTON) {}
 
 void TRadioButton::SetChecked(bool v) {
     if (v == checked_)
         return;
     checked_ = v;
-    if (handle_)
-        SendMessageA(handle_, BM_SETCHECK, v ? BST_CHECKED : BST_UNCHECKED, 0);
+    ShowChecked();
     if (!v)
         return;
     if (parent_)
@@ -126,12 +115,9 @@ void TRadioButton::Dispatch(TMessage& m) {
             SetChecked(true);
         return;
     }
-    if (m.Msg == WM_SETFONT) {
-        TWinControl::Dispatch(m);
-        SendMessageA(handle_, BM_SETCHECK, checked_ ? BST_CHECKED : BST_UNCHECKED, 0);
-        return;
-    }
     TWinControl::Dispatch(m);
+    if (m.Msg == WM_SETFONT)
+        ShowChecked();
 }
 
 // ---------------------------------------------------------------------------

@@ -28,32 +28,41 @@ protected:
     bool default_ = false;
 };
 
-class TCheckBox : public TWinControl {
+// A check box or radio button: a system BUTTON window with a checked state.
+class TButtonControl : public TWinControl {
+public:
+    bool Checked() const { return checked_; }
+
+protected:
+    TButtonControl(TComponent* AOwner, int width, DWORD buttonStyle);
+    void CreateParams(TCreateParams& p) override;
+    bool ClicksFromMouse() const override { return false; }
+    // Shows the checked state in the window, when there is one.
+    void ShowChecked();
+    bool checked_ = false;
+
+private:
+    DWORD buttonStyle_;
+};
+
+class TCheckBox : public TButtonControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
-    bool Checked() const { return checked_; }
     // A change runs OnClick, as a click does.
     void SetChecked(bool v);
 
 protected:
-    void CreateParams(TCreateParams& p) override;
     void Dispatch(TMessage& m) override;
-    bool ClicksFromMouse() const override { return false; }
-    bool checked_ = false;
 };
 
-class TRadioButton : public TWinControl {
+class TRadioButton : public TButtonControl {
 public:
     explicit TRadioButton(TComponent* AOwner);
-    bool Checked() const { return checked_; }
     // Checking turns the sibling radio buttons off and runs OnClick.
     void SetChecked(bool v);
 
 protected:
-    void CreateParams(TCreateParams& p) override;
     void Dispatch(TMessage& m) override;
-    bool ClicksFromMouse() const override { return false; }
-    bool checked_ = false;
 };
 
 // The edit base: text, read-only, selection, OnChange.
