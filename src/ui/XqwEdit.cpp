@@ -391,6 +391,11 @@ void TfrmMain::mnuInvClick(TObject*) {
 }
 
 void TfrmMain::pmPropClick(TObject*) {
-    if (frmImgProp && g_Flames->Item(PropertiesIndex))
+    // The cell the popup menu was opened on (its Tag is its number).
+    if (const auto* opener = dynamic_cast<const TComponent*>(pmMain->PopupComponent))
+        PropertiesIndex = opener->Tag - 1;
+    if (frmImgProp && g_Flames->Item(PropertiesIndex)) {
+        frmImgProp->AlbumIndex = PropertiesIndex;
         frmImgProp->ShowModal();
+    }
 }
