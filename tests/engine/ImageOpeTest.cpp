@@ -113,6 +113,10 @@ TEST_F(ImageOpeTest, EveryPictureTypeBecomesAnAlbumPicture) {
         {"imaging/progressive.jpg", 5, ".jpg", true}, {"imaging/lzw.tif", 11, ".tif", true},
         {"imaging/none.tif", 8, ".tif", true},        {"imaging/rgb.png", 15, ".png", true},
         {"imaging/pcx24.pcx", 19, ".pcx", true},
+        // FlashPix: one code per colour space.
+        {"flashpix/jpeg-rgb-333x250.fpx", 16, ".fpx", true},
+        {"flashpix/ycc-jpeg-256x192.fpx", 17, ".fpx", true},
+        {"flashpix/grey-jpeg-256x200.fpx", 18, ".fpx", true},
     };
     int index = 0;
     for (const auto& c : cases) {
