@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 using testsupport::MediaPath;
@@ -24,6 +25,9 @@ struct Added {
     int index;
     int width, height, format, slice;
     std::string albumFile, thumbnail, timeCode;
+    uint32_t fileSize;
+    FILETIME sourceTime;
+    HWND window;
 };
 CImageOpe* g_engine = nullptr;
 std::vector<Added> g_added;
@@ -32,20 +36,52 @@ LRESULT CALLBACK NotifyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_IMAGEADDED && g_engine)
         g_added.push_back({static_cast<int>(w), g_engine->Width, g_engine->Height,
                            g_engine->FormatCode, g_engine->SliceLevel, g_engine->AlbumFile,
-                           g_engine->ThumbnailFile, g_engine->TimeCode});
+                           g_engine->ThumbnailFile, g_engine->TimeCode, g_engine->FileSize,
+                           g_engine->SourceTime, h});
     return DefWindowProcA(h, m, w, l);
 }
 
-HWND NotifyWindow() {
-    static HWND wnd = [] {
+HWND NewNotifyWindow() {
+    static const ATOM cls = [] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = NotifyProc;
         wc.lpszClassName = "EngineNotify";
-        RegisterClassA(&wc);
-        return CreateWindowA("EngineNotify", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                             nullptr);
+        return RegisterClassA(&wc);
     }();
+    (void)cls;
+    return CreateWindowA("EngineNotify", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                         nullptr);
+}
+
+// The main window's stand-in, and a second window (the multi-image sheet's).
+HWND NotifyWindow() {
+    static HWND wnd = NewNotifyWindow();
     return wnd;
+}
+HWND OtherNotifyWindow() {
+    static HWND wnd = NewNotifyWindow();
+    return wnd;
+}
+
+// The last-write time of a file, asked of the system directly.
+FILETIME WriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d);
+    return d.ftLastWriteTime;
+}
+
+// Names of the files in a folder that match the mask.
+std::vector<std::string> FilesMatching(const std::string& mask) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(mask.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
 }
 
 // Width and height of a picture file, through the library.
@@ -89,6 +125,12 @@ protected:
         if (unchangedCopy) {
             EXPECT_TRUE(src == copy) << "album file differs from " << source;
         }
+        // The source's size and last-write time, as the album item keeps them.
+        EXPECT_EQ(a.fileSize, src.size());
+        const FILETIME t = WriteTime(source);
+        EXPECT_NE(t.dwHighDateTime, 0u);
+        EXPECT_EQ(a.sourceTime.dwLowDateTime, t.dwLowDateTime);
+        EXPECT_EQ(a.sourceTime.dwHighDateTime, t.dwHighDateTime);
         uint32_t w = 0, h = 0;
         uint16_t bits = 0;
         ASSERT_TRUE(PictureSize(a.thumbnail, w, h, &bits));
@@ -259,8 +301,27 @@ TEST_F(ImageOpeTest, WorkingNamesAreFreeOnlyWithoutAnyFileOfTheirBase) {
     EXPECT_EQ(engine->NewAlbumName(998), "");
     EXPECT_EQ(engine->NewAlbumName(1000), "");
 
-    // Adding with no free name fails with 6 and touches nothing.
-    g_MainWindowLink.handle = nullptr;
+    // Adding with no free name fails with 6 and touches nothing: every base
+    // from 000 to 999 owns a file.
+    for (int n = 0; n < 1000; ++n) {
+        char name[32];
+        wsprintfA(name, "yxv1%03dTN.bmp", n);
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir + name, "t"));
+    }
+    const auto before = FilesMatching(dir + "*");
+    TempDir tmp;
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    ASSERT_TRUE(WriteDvStill(tmp / "s.dvf", reinterpret_cast<const uint8_t*>(frame.data()),
+                             frame.size(), 10));
+    for (const std::string& f : {MediaPath("imaging/baseline.jpg"), tmp / "s.dvf",
+                                 MediaPath("yuv-testsrc.yuv")}) {
+        EXPECT_FALSE(engine->AddImage(f, 0)) << f;
+        EXPECT_EQ(engine->LastError, ieNoAlbumName) << f;
+    }
+    EXPECT_TRUE(g_added.empty());
+    EXPECT_EQ(FilesMatching(dir + "*"), before);
+
     EXPECT_TRUE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
     EXPECT_FALSE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
 }
@@ -450,13 +511,49 @@ TEST_F(ImageOpeTest, TheAlbumLimitHoldsForTheMainWindowsEngineOnly) {
     EXPECT_EQ(g_added[0].index, 150);
     g_added.clear();
 
-    // The multi-image sheet's engine notifies another window: no limit there.
-    CImageOpe other(nullptr);
-    EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), 0)) << other.LastError;
+    // The multi-image sheet's engine notifies another window: it adds past
+    // 200 without the limit box.
+    CImageOpe other(OtherNotifyWindow());
+    g_engine = &other;
+    for (int index : {200, 201}) {
+        EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), index)) << other.LastError;
+        EXPECT_EQ(other.LastError, ieNone);
+    }
+    g_engine = engine.get();
     EXPECT_EQ(messages, 4);
+    ASSERT_EQ(g_added.size(), 2u);
+    EXPECT_EQ(g_added[0].index, 200);
+    EXPECT_EQ(g_added[1].index, 201);
+    EXPECT_EQ(g_added[0].window, OtherNotifyWindow());
+    EXPECT_TRUE(FileName(g_added[1].albumFile).Exists());
     other.DeleteMatchingFiles(other.ProgramFolder() + "yxv*.*");
 
     delete g_Flames;
     g_Flames = saved;
     box->Free();
+}
+
+TEST_F(ImageOpeTest, CapturesNeedRoomForTheirWorkFiles) {
+    // A full drive: the test run maps a drive letter to a file system that
+    // has no free byte at all (see tests/engine/CMakeLists.txt).
+    const char* letter = getenv("QUILLON_FULL_DRIVE");
+    ASSERT_TRUE(letter && *letter) << "QUILLON_FULL_DRIVE names no drive";
+    const std::string drive = letter;
+    uint32_t free = 1;
+    ASSERT_TRUE(FileName(drive + "\\x").GetDiskFree(free));
+    ASSERT_EQ(free, 0u);
+
+    TempDir tmp;
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    ASSERT_TRUE(WriteDvStill(tmp / "s.dvf", reinterpret_cast<const uint8_t*>(frame.data()),
+                             frame.size(), 10));
+    CImageOpe full(NotifyWindow(), drive + "\\");
+    g_engine = &full;
+    for (const std::string& f : {tmp / "s.dvf", MediaPath("yuv-testsrc.yuv")}) {
+        EXPECT_FALSE(full.AddImage(f, 0)) << f;
+        EXPECT_EQ(full.LastError, ieNoDiskSpace) << f;
+    }
+    g_engine = engine.get();
+    EXPECT_TRUE(g_added.empty());
 }
