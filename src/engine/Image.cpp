@@ -78,8 +78,9 @@ struct CursorScope {
 
 } // namespace
 
-CImageOpe::CImageOpe(HWND notifyWindow)
-    : notifyWindow_(notifyWindow), programFolder_(ExecutableDir() + "\\") {}
+CImageOpe::CImageOpe(HWND notifyWindow, const std::string& workFolder)
+    : notifyWindow_(notifyWindow),
+      programFolder_(workFolder.empty() ? ExecutableDir() + "\\" : workFolder) {}
 
 CImageOpe::~CImageOpe() {
     DeleteNormal(programFolder_ + "tmp.bmp");

@@ -78,7 +78,9 @@ enum ImageError : int {
 
 class CImageOpe {
 public:
-    explicit CImageOpe(HWND notifyWindow);
+    // Working files go to the program folder, or to workFolder (ending with a
+    // backslash) when one is given.
+    explicit CImageOpe(HWND notifyWindow, const std::string& workFolder = {});
     ~CImageOpe();
     CImageOpe(const CImageOpe&) = delete;
     CImageOpe& operator=(const CImageOpe&) = delete;
