@@ -9,6 +9,10 @@
 
 class TCSpinEdit;
 
+// The interval's bounds in seconds.
+constexpr int SlideShowIntervalMin = 1;
+constexpr int SlideShowIntervalMax = 60;
+
 class TfrmSSTime : public forms::TForm {
 public:
     explicit TfrmSSTime(forms::TComponent* AOwner);
@@ -24,6 +28,9 @@ public:
     // The interval shown in the spin edit, and the one it holds now.
     void SetInterval(int seconds);
     int IntervalValue();
+
+    // The spin edit's number lies within its bounds.
+    bool InRange();
 
     void FormCreate(forms::TObject* Sender);
     void FormShow(forms::TObject* Sender);

@@ -81,7 +81,7 @@ std::string ViewerCaption(const std::string& base, int index, unsigned zoom) {
 }
 
 int SlideShowIntervalFromSetting(bool present, int value) {
-    if (present && value >= SlideShowMinInterval && value <= SlideShowMaxInterval)
+    if (present && value >= SlideShowIntervalMin && value <= SlideShowIntervalMax)
         return value;
     return SlideShowDefaultInterval;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "forms/Library.h"
+#include "ui/SSTime.h"
 
 #include <windows.h>
 
@@ -15,9 +16,7 @@
 // Zoom limits of the viewer, in percent.
 constexpr unsigned ViewerMinZoom = 20;
 constexpr unsigned ViewerMaxZoom = 400;
-// Slide-show interval in seconds: its range and the default.
-constexpr int SlideShowMinInterval = 1;
-constexpr int SlideShowMaxInterval = 60;
+// Slide-show interval in seconds when none is set.
 constexpr int SlideShowDefaultInterval = 5;
 
 // The zoom that fits a picture of w x h into a client area of cw x ch: the

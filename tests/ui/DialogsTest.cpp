@@ -57,6 +57,9 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(frmImgProp);
+        // The album's work files go with the test's album.
+        while (g_Flames && g_Flames->count)
+            g_Flames->RemoveLast();
         frmMain->Free();
         g_Flames = nullptr;
     }
@@ -177,6 +180,9 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(frmTitle);
+        // The album's work files go with the test's album.
+        while (g_Flames && g_Flames->count)
+            g_Flames->RemoveLast();
         frmMain->Free();
         g_Flames = nullptr;
         Screen->SetCursor(crDefault);

@@ -9,6 +9,7 @@
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Profile.h"
+#include "ui/Cspin.h"
 #include "ui/SSTime.h"
 #include "ui/Viewer.h"
 #include "ui/VwBtn.h"
@@ -18,6 +19,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -104,6 +107,9 @@ protected:
         FreeAndNil(frmSSTime);
         FreeAndNil(frmViewBtn);
         FreeAndNil(frmView);
+        // The album's work files go with the test's album.
+        while (g_Flames && g_Flames->count)
+            g_Flames->RemoveLast();
         frmMain->Free();
         g_Flames = nullptr;
         Screen->SetCursor(crDefault);
@@ -350,6 +356,7 @@ TEST_F(Viewer, ZeroSizesAreNeverDividedBy) {
     Add(10, 10);
     AlbumItem* item = g_Flames->Item(1);
     item->width = item->height = 0;
+    DeleteFileA(item->albumFile);
     std::strcpy(item->albumFile, "C:\\nowhere\\gone.bmp");
     frmView->SetZoom(150);
     frmView->AutoFit = 1;
@@ -574,6 +581,97 @@ TEST_F(Viewer, SettingsIntervalAndBackgroundColourAndFrameToggle) {
     frmView->pmButton->Click();
     EXPECT_TRUE(frmViewBtn->Visible());
     frmView->Close();
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The Interval Time dialog from the viewer's menu
+
+void SendKey(TWinControl* c, WORD key) {
+    SendMessageA(c->Handle(), WM_KEYDOWN, key, 0);
+    SendMessageA(c->Handle(), WM_KEYUP, key, 0xC0000000);
+}
+
+TEST_F(Viewer, IntervalDialogChecksTheNumberAndTheViewerStoresIt) {
+    Add(10, 10);
+    Add(11, 10);
+    Open(0, 300, 200);
+    frmView->Interval = 5;
+    const std::string ini = ExeDir() + "\\xqw40.ini";
+    TCSpinEdit* cs = frmSSTime->csTime;
+    EXPECT_EQ(cs->MinValue, 1);
+    EXPECT_EQ(cs->MaxValue, 60);
+    EXPECT_EQ(frmSSTime->Caption(), g_Lang->GetText("TI_SSTIME"));
+
+    struct Case {
+        std::function<void(TfrmSSTime&)> script;
+        int interval; // the viewer's interval afterwards
+    };
+    const Case cases[] = {
+        // 0 and 61 are red with OK off, and Enter does nothing; 30 and Enter
+        // closes.
+        {[&](TfrmSSTime& f) {
+             EXPECT_EQ(cs->Value(), 5);
+             EXPECT_EQ(f.Cancelled, 1);
+             for (const char* bad : {"0", "61"}) {
+                 cs->SetText(bad);
+                 EXPECT_EQ(cs->Font()->Color(), 255) << bad;
+                 EXPECT_FALSE(f.btnOk->Enabled()) << bad;
+                 SendKey(cs, VK_RETURN);
+                 EXPECT_EQ(f.ModalResult, mrNone) << bad;
+             }
+             cs->SetText("30");
+             EXPECT_EQ(cs->Font()->Color(), clBlack);
+             EXPECT_TRUE(f.btnOk->Enabled());
+             SendKey(cs, VK_RETURN);
+             EXPECT_NE(f.ModalResult, mrNone);
+         },
+         30},
+        // Esc in the field cancels.
+        {[&](TfrmSSTime&) {
+             EXPECT_EQ(cs->Value(), 30);
+             cs->SetText("45");
+             SendKey(cs, VK_ESCAPE);
+         },
+         30},
+        // The close box keeps the old interval.
+        {[&](TfrmSSTime& f) {
+             cs->SetText("12");
+             f.Close();
+         },
+         30},
+        // OK takes the number, Cancel and Esc on a button do not.
+        {[&](TfrmSSTime& f) {
+             cs->SetText("7");
+             f.btnOk->Click();
+         },
+         7},
+        {[&](TfrmSSTime& f) {
+             cs->SetText("8");
+             f.btnCancel->Click();
+         },
+         7},
+        {[&](TfrmSSTime& f) {
+             cs->SetText("9");
+             SendKey(f.btnOk, VK_ESCAPE);
+         },
+         7},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        Seams().ModalLoop = [&](TForm& f) { cases[i].script(dynamic_cast<TfrmSSTime&>(f)); };
+        frmView->pmSSSet->Click();
+        EXPECT_FALSE(frmSSTime->Visible());
+        EXPECT_EQ(frmView->Interval, cases[i].interval);
+        EXPECT_EQ(GetPrivateProfileIntA("INIT", "SLIDESHOW", -1, ini.c_str()),
+                  cases[i].interval);
+    }
+    // The slide show then runs at the new interval.
+    frmView->pmSSAuto->Click();
+    EXPECT_EQ(frmView->Timer1->Interval(), 7000u);
 }
 
 } // namespace
