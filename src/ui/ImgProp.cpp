@@ -92,7 +92,7 @@ TfrmImgProp::TfrmImgProp(TComponent* AOwner) : TForm(AOwner) {
         {&lblFormat, "lblFormat", "Original Format", &lblTypeV, "lblTypeV", 120, 140},
         {&lblFSize, "lblFSize", "File Size", &lblFSizeV, "lblFSizeV", 120, 140},
         {&lblTimecode, "lblTimecode", "Timecode", &lblTimecodeV, "lblTimecodeV", 120, 140},
-        {&lblFileTime, "lblFileTime", "File Date/Time", &lblFileTimeV, "lblFileTimeV", 135, 133},
+        {&lblFileTime, "lblFileTime", "File Date/Time", &lblFileTimeV, "lblFileTimeV", 120, 150},
     };
     int top = 25;
     for (const Row& r : rows) {
