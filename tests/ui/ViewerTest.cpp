@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 
+#include "engine/Dv_file.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -672,6 +673,62 @@ TEST_F(Viewer, IntervalDialogChecksTheNumberAndTheViewerStoresIt) {
     // The slide show then runs at the new interval.
     frmView->pmSSAuto->Click();
     EXPECT_EQ(frmView->Timer1->Interval(), 7000u);
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Opening from the album, and capture formats
+
+TEST_F(Viewer, DoubleClickOnACellOpensItsPicture) {
+    for (int i = 0; i < 3; ++i)
+        Add(30 + i, 20);
+    frmMain->Show();
+    // The pointer as the cells read it: no key held, inside the cell.
+    CellInput saved = g_CellInput;
+    g_CellInput.AsyncKeyState = [](int) -> SHORT { return 0; };
+    g_CellInput.CursorPos = [] {
+        POINT p{20, 20};
+        ClientToScreen(g_Flames->Cell(2)->panel->Handle(), &p);
+        return p;
+    };
+    TControl* thumb = g_Flames->Cell(2)->thumbnail;
+    HWND panel = g_Flames->Cell(2)->panel->Handle();
+    const LPARAM at = MAKELPARAM(thumb->Left() + 5, thumb->Top() + 5);
+    SendMessageA(panel, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(panel, WM_LBUTTONUP, 0, at);
+    SendMessageA(panel, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageA(panel, WM_LBUTTONUP, 0, at);
+    g_CellInput = saved;
+    EXPECT_TRUE(frmView->Visible());
+    EXPECT_EQ(frmView->CurrentIndex, 2);
+    EXPECT_EQ(frmView->PictureWidth, 32);
+    frmView->Close();
+}
+
+TEST_F(Viewer, CaptureFormatsAreShownThroughAConvertedBitmap) {
+    std::string dv;
+    ASSERT_TRUE(testsupport::ReadFileBytes(testsupport::MediaPath("dv-ntsc-43.dv"), dv));
+    const std::string dvf = dir / "still.dvf";
+    ASSERT_TRUE(WriteDvStill(dvf, reinterpret_cast<const uint8_t*>(dv.data()), dv.size(), 10));
+    ASSERT_TRUE(frmMain->LoadFile(dvf, 0));
+    ASSERT_TRUE(frmMain->LoadFile(testsupport::MediaPath("yuv-testsrc.yuv"), 1));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        Open(i, 400, 300);
+        const AlbumItem* item = g_Flames->Item(i);
+        EXPECT_EQ(frmView->PictureWidth, item->width);
+        ASSERT_NE(frmView->FullPicture, nullptr);
+        EXPECT_NE(frmView->PaintedPicture, nullptr);
+        // The work bitmap is gone at once.
+        EXPECT_FALSE(uitest::FileExists(ExeDir() + "\\tmp.bmp"));
+        RECT r = Shot(frmView).Painted();
+        const unsigned z = frmView->Zoom;
+        EXPECT_EQ(r.right - r.left, static_cast<LONG>(item->width * z / 100));
+        EXPECT_EQ(r.bottom - r.top, static_cast<LONG>(item->height * z / 100));
+    }
 }
 
 } // namespace
