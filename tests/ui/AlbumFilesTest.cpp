@@ -384,6 +384,11 @@ TEST_F(AlbumFiles, DamagedAndHostileFilesAreRefusedOrPartlyImported) {
         {"kind9.wta", false, {"ntsc.dvf"}},
         {"count-more.wta", false, {"ntsc.dvf"}},
     };
+    // Counting reads the headers alone.
+    EXPECT_EQ(g_ImageOpe->CountImages(Albums("good.qka")), 7);
+    EXPECT_EQ(g_ImageOpe->CountImages(Albums("good.wta")), 3);
+    EXPECT_EQ(g_ImageOpe->CountImages(Albums("badmagic.qka")), 0);
+    EXPECT_EQ(g_ImageOpe->CountImages(Albums("badzero.qka")), 0);
     const std::string parent = FileName(program).GetDir();
     const std::string albums = FileName(Albums("good.qka")).GetDir();
     const std::set<std::string> programBefore = Listing(program), parentBefore = Listing(parent),
