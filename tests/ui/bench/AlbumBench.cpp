@@ -47,6 +47,16 @@ int main(int argc, char** argv) {
         album.push_back(engine.AlbumFile);
     }
     const double added = Now() - t0;
+    // What the adds wrote reaches the disk before the save is timed, as the
+    // peer's run starts after a sync.
+    for (const std::string& file : album) {
+        HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            FlushFileBuffers(h);
+            CloseHandle(h);
+        }
+    }
 
     t0 = Now();
     if (!engine.WriteAlbumPackage(package, &album)) {
