@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -647,6 +649,11 @@ TEST_F(AlbumFiles, AssociationOfferAfterASave) {
     EXPECT_EQ(ClassValue(id), id);
     EXPECT_EQ(ClassValue(id + "\\shell\\open\\command"), "\"" + exe + "\"%1");
     EXPECT_EQ(ClassValue(id + "\\DefaultIcon"), exe + ",1");
+    // The program file has an icon of that index.
+    HICON icon = nullptr;
+    EXPECT_EQ(ExtractIconExA(exe.c_str(), 1, &icon, nullptr, 1), 1u);
+    if (icon)
+        DestroyIcon(icon);
     // In place: no offer.
     ASSERT_TRUE(Save(dir / "c.qka"));
     EXPECT_EQ(boxes.size(), 2u);
