@@ -98,9 +98,9 @@ bool CImageOpe::AddImage(const std::string& path, int index) {
     }
     const std::string ext = Lower(FileName(path).GetExt());
     if (ext == "qka")
-        return ImportAlbum(path);
+        return ImportAlbumPackage(path);
     if (ext == "wta")
-        return ImportOldAlbum(path);
+        return ImportOlderAlbum(path);
     if (ext == "dvf")
         return AddDvStill(path);
     if (ext == "yuv")
@@ -108,16 +108,6 @@ bool CImageOpe::AddImage(const std::string& path, int index) {
     if (ext == "ttl")
         return AddTitle(path);
     return AddPicture(path);
-}
-
-bool CImageOpe::ImportAlbum(const std::string&) {
-    LastError = ieUnreadable;
-    return false;
-}
-
-bool CImageOpe::ImportOldAlbum(const std::string&) {
-    LastError = ieUnreadable;
-    return false;
 }
 
 bool CImageOpe::AlbumFull() {

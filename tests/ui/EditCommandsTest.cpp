@@ -471,7 +471,7 @@ TEST_F(EditCommands, NewAsksToSaveAChangedAlbumAndKeepsItWhenTheSaveFails) {
         size_t questions;
         bool emptied;
     };
-    // The album save is not there yet: Yes means a save that failed.
+    // Yes opens the save dialog, which the script cancels: the save failed.
     const Case cases[] = {
         {"unchanged", 0, {}, 0, true},
         {"changed, not saved", 1, {IDNO}, 1, true},
