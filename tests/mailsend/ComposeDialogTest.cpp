@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -82,11 +83,25 @@ TEST_F(ComposeDialog, AddressBookFillsTheFields) {
     EXPECT_EQ(ControlText(dialog, 1002), "z@c; plain");
     EXPECT_EQ(p.Boxes(), std::vector<std::wstring>(2, SystemMessageText(ERROR_INVALID_PARAMETER)));
     std::vector<std::string> lines = LogLines(Log());
+    // The address book is owned by the active window: the dialog, or none
+    // while another program (a parallel test) is in front.
+    std::size_t ui = lines.at(0).find(" ui=0 ");
+    if (ui != std::string::npos)
+        lines[0].replace(ui, 6, " ui=window ");
+    // The address book's caption in the user's language, as the system's
+    // 8-bit text.
+    const char* expectedAcp = std::getenv("QUILLON_EXPECT_ACP");
+    if (expectedAcp) {
+        EXPECT_EQ(GetACP(), static_cast<UINT>(std::atoi(expectedAcp)));
+    }
+    std::string caption = GetACP() == 932
+                              ? "caption=\"\x8E\xF3\x90\x4D\x8E\xD2\x82\xCC\x91\x49\x91\xF0\" "
+                                "hex=8EF3904D8ED282CC914991F0"
+                              : "caption=\"Select Address\" hex=53656C6563742041646472657373";
     EXPECT_EQ(LinesStarting(lines, "MAPI"),
               (std::vector<std::string>{
-                  "MAPIAddress session=0 ui=window caption=\"Select Address\" "
-                  "hex=53656C6563742041646472657373 edit=3 labels=NULL recips=0 NULL flags=0 "
-                  "reserved=0 result=0",
+                  "MAPIAddress session=0 ui=window " + caption +
+                      " edit=3 labels=NULL recips=0 NULL flags=0 reserved=0 result=0",
                   "MAPIFreeBuffer returned"}));
     Click(dialog, IDCANCEL);
     EXPECT_EQ(p.Wait(), 0u);
@@ -117,11 +132,9 @@ TEST_F(ComposeDialog, AttachmentListEditing) {
     HWND dialog = p.WaitDialog();
     ASSERT_NE(dialog, nullptr);
     Click(dialog, 1028);
-    HWND open = nullptr;
-    ASSERT_TRUE(p.WaitUntil([&] {
-        open = FindWindowA("#32770", "Open");
-        return open && IsWindowVisible(open);
-    }));
+    // The open-file dialog: the one with the file name box.
+    HWND open = p.WaitDialog(0x47C);
+    ASSERT_NE(open, nullptr);
     // The file name field of the open dialog, as a user types into it.
     HWND combo = FindWindowExA(GetDlgItem(open, 0x47C), nullptr, "ComboBox", nullptr);
     HWND name = FindWindowExA(combo, nullptr, "Edit", nullptr);

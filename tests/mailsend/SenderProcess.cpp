@@ -109,12 +109,12 @@ bool SenderProcess::WaitUntil(const std::function<bool()>& done, DWORD timeoutMs
     }
 }
 
-HWND SenderProcess::WaitDialog(DWORD timeoutMs) {
+HWND SenderProcess::WaitDialog(int controlId, DWORD timeoutMs) {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
             for (HWND h : ProcessWindows(pi_.dwProcessId))
-                if (IsWindowVisible(h) && IsDialogClass(h) && GetDlgItem(h, 1006)) {
+                if (IsWindowVisible(h) && IsDialogClass(h) && GetDlgItem(h, controlId)) {
                     dialog = h;
                     return true;
                 }

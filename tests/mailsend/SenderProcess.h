@@ -45,8 +45,9 @@ public:
     DWORD Wait();
     // Presses OK on the message boxes that show now; returns their texts.
     void AnswerBoxes();
-    // The compose dialog, once it shows (0 after the time limit).
-    HWND WaitDialog(DWORD timeoutMs = 60000);
+    // The compose dialog (or the dialog of the sender that holds the control
+    // `controlId`), once it shows; 0 after the time limit.
+    HWND WaitDialog(int controlId = 1006, DWORD timeoutMs = 60000);
     // Waits until the compose dialog's window is gone and the process has
     // answered every box; false on the time limit.
     bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000);
