@@ -19,7 +19,8 @@ bool WriteRegistryDword(const char* key, const char* name, DWORD value);
 
 class MailSendApp {
 public:
-    MailSendApp(const std::string& commandLine) : commandLine_(commandLine) {}
+    // The text after the program name.
+    void SetCommandLine(const std::string& commandLine) { commandLine_ = commandLine; }
     // Counts this sender in, checks for the mail system and runs the compose
     // dialog; always false, since no message loop follows.
     bool InitInstance();
@@ -30,3 +31,6 @@ private:
     std::string commandLine_;
     HANDLE instanceMutex_ = nullptr;
 };
+
+// The one application object.
+extern MailSendApp theApp;

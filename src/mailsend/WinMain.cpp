@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+MailSendApp theApp;
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR commandLine, int) {
-    MailSendApp app(commandLine ? commandLine : "");
-    app.InitInstance();
-    return app.ExitInstance();
+    theApp.SetCommandLine(commandLine ? commandLine : "");
+    theApp.InitInstance();
+    return theApp.ExitInstance();
 }

@@ -189,35 +189,37 @@ TEST_F(MailSender, CountGoesUpWhileRunningAndBackAfter) {
     // Alone, a sender counts from 1, whatever a killed sender left behind.
     WriteTimes(5);
     std::vector<std::string> lines = Run("send", "a.jpg");
-    EXPECT_EQ(LinesStarting(lines, "MAPISendMail").at(0).find("times=1 ") != std::string::npos,
-              true);
+    EXPECT_NE(LinesStarting(lines, "MAPISendMail").at(0).find("times=1 "), std::string::npos);
     EXPECT_EQ(ReadTimes(), 0);
 
-    // Beside a running sender (this test holds its mutex) it counts on from
-    // the stored value, and two that run at once count each other.
+    // Two senders started at once count each other, and the count is back
+    // where it was when both have ended.
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, "QuillonMailTestHold");
+    auto twoAtOnce = [&](DWORD base) {
+        ResetEvent(hold);
+        DeleteFileA(Log().c_str());
+        ScopedEnv env({{"FAKEMAPI_HOLD", "QuillonMailTestHold"}});
+        SenderProcess first(SenderFolder("send"), "a.jpg", root_, Log());
+        SenderProcess second(SenderFolder("send"), "b.jpg", root_, Log());
+        EXPECT_TRUE(first.WaitUntil(
+            [&] { return LinesStarting(LogLines(Log()), "MAPISendMail").size() == 2; }));
+        EXPECT_EQ(ReadTimes(), static_cast<long>(base + 2));
+        SetEvent(hold);
+        EXPECT_EQ(first.Wait(), 0u);
+        EXPECT_EQ(second.Wait(), 0u);
+        EXPECT_EQ(ReadTimes(), static_cast<long>(base));
+    };
+    twoAtOnce(0);
+
+    // Beside a running sender (this test holds its mutex) a sender counts on
+    // from the stored value.
     HANDLE running = CreateMutexA(nullptr, FALSE, "MailSenderInstance");
     ASSERT_NE(running, nullptr);
     WriteTimes(2);
     lines = Run("send", "a.jpg");
     EXPECT_NE(LinesStarting(lines, "MAPISendMail").at(0).find("times=3 "), std::string::npos);
     EXPECT_EQ(ReadTimes(), 2);
-
-    DeleteFileA(Log().c_str());
-    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, "QuillonMailTestHold");
-    {
-        ScopedEnv env({{"FAKEMAPI_HOLD", "QuillonMailTestHold"}});
-        SenderProcess first(SenderFolder("send"), "a.jpg", root_, Log());
-        SenderProcess second(SenderFolder("send"), "b.jpg", root_, Log());
-        auto bothSending = [&] {
-            return LinesStarting(LogLines(Log()), "MAPISendMail").size() == 2;
-        };
-        EXPECT_TRUE(first.WaitUntil(bothSending));
-        EXPECT_EQ(ReadTimes(), 4);
-        SetEvent(hold);
-        EXPECT_EQ(first.Wait(), 0u);
-        EXPECT_EQ(second.Wait(), 0u);
-    }
-    EXPECT_EQ(ReadTimes(), 2);
+    twoAtOnce(2);
 
     // A count that went to 0 or away meanwhile never goes below 0.
     for (bool remove : {false, true}) {

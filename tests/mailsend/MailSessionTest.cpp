@@ -1,6 +1,7 @@
 // The mail session inside this program, against the fake MAPI32.DLL beside
 // it: what one send hands over, and that the next send starts empty.
 #include "SenderProcess.h"
+#include "mailsend/MailBox.h"
 #include "mailsend/MailSession.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,14 @@ TEST(MailSession, EachSendHandsOverWhatWasAddedSinceTheLast) {
                          " originator class=0 name=\"\" address=NULL eid=0",
                          "unloaded",
                      }));
+}
+
+// The system's texts for error codes, and the number where it has none.
+TEST(MailSession, SystemMessageTexts) {
+    EXPECT_FALSE(SystemMessageText(ERROR_FILE_NOT_FOUND).empty());
+    EXPECT_NE(SystemMessageText(ERROR_FILE_NOT_FOUND), L"Error 2");
+    EXPECT_NE(SystemMessageText(ERROR_INVALID_PARAMETER), SystemMessageText(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(SystemMessageText(0x2000ABCD), L"Error 536914893");
 }
 
 } // namespace
