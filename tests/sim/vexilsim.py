@@ -39,6 +39,8 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    capture file) to send instead of a
                                    synthetic picture
     packet ID K                    the bytes of packet K of ID's picture
+    wire 0|1                       1: the device's bytes take their time on
+                                   the line (10 bits each at the rate)
     log                            "T rx|tx HEX" per frame, T in ms
     clearlog
     line                           speed, data bits, parity, stop bits
@@ -390,6 +392,7 @@ class Simulator:
         self.packet_no = 0
         self.rate = 9600
         self.timers = []
+        self.wire = False
 
     def device(self, dev_id):
         for d in self.devices:
@@ -401,12 +404,20 @@ class Simulator:
     def send(self, data):
         self.log.append((self.ms(), "tx", bytes(data)))
         view = memoryview(bytes(data))
+        start, sent = time.monotonic(), 0
         while view:
             try:
-                n = os.write(self.master, view)
+                n = os.write(self.master, view[:64] if self.wire else view)
                 view = view[n:]
+                sent += n
             except BlockingIOError:
                 select.select([], [self.master], [], 1.0)
+            if self.wire:
+                # Each byte takes its time on the line: 10 bits at the rate.
+                rate = self.rate if self.mode == "sptp" else 9600
+                delay = start + sent * 10.0 / rate - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
 
     def feed(self, data):
         self.buf += data
@@ -697,6 +708,9 @@ class Simulator:
                 return ["ok"]
             if cmd == "hangup":
                 self.hang_up()
+                return ["ok"]
+            if cmd == "wire":
+                self.wire = args[0] != "0"
                 return ["ok"]
             if cmd == "clearlog":
                 self.log = []

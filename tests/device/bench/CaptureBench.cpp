@@ -1,6 +1,7 @@
 // Captures one DV still from the device simulator at 115200 baud, as the
-// capture button does, and prints how long it took with what the transfer
-// carried: packets, and bytes on the line both ways.
+// capture button does, the device's bytes taking their time on the line, and
+// prints how long it took with what the transfer carried: packets, and bytes
+// on the line both ways.
 //   capture_bench FRAME.dv   (run under tests/sim/vexilsim.py)
 #include "../SimClient.h"
 #include "device/Vexilcpt.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     cpt.SetCaptureID(6);
     cpt.Setup().programFolder = folder;
     cpt.Setup().baudRate = 115200;
+    sim.Do("wire 1");
     sim.Do("clearlog");
 
     LARGE_INTEGER freq, t0, t1;
@@ -44,18 +46,29 @@ int main(int argc, char** argv) {
     link.Close();
     const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart);
 
-    long long bytes = 0;
+    // The device sends a packet while the host waits its 150 ms before
+    // reading: per packet the later of the two ends it.
+    long long bytes = 0, otherBytes = 0;
     int packets = 0;
+    double overlapped = 0;
     for (const auto& e : sim.Log()) {
-        bytes += static_cast<long long>(e.bytes.size());
-        if (!e.rx && e.bytes.size() > 800)
+        const auto n = static_cast<long long>(e.bytes.size());
+        bytes += n;
+        if (!e.rx && n > 800) {
             ++packets;
+            const double wire = double(n) * 10 * 1000 / 115200;
+            overlapped += wire > 150 ? wire : 150;
+        } else {
+            otherBytes += n;
+        }
     }
     std::printf("%s\n", answer.empty() ? "" : answer[0].c_str());
     std::printf("result %d\n", code);
     std::printf("capture %.0f ms\n", ms);
     std::printf("packets %d\n", packets);
     std::printf("bytes %lld\n", bytes);
+    std::printf("overlapped %.0f\n", overlapped);
+    std::printf("other %lld\n", otherBytes);
     DeleteFileA((std::string(folder) + "temp.dvf").c_str());
     return code == 0 ? 0 : 1;
 }
