@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 using testsupport::ExeDir;
@@ -311,11 +313,95 @@ TEST_F(Capture, StopBetweenPacketsEndsQuietly) {
     EXPECT_EQ(Mode(), "control");
     EXPECT_TRUE(CaptureMessage(ccStopped).empty());
     EXPECT_TRUE(CaptureMessage(ccOk).empty());
+    // Without a text store only the code of a transfer error shows.
+    EXPECT_EQ(CaptureMessage(ccEnterFailed), "[132]");
+    EXPECT_EQ(CaptureMessage(ccReceiveFailed), "[144]");
+    EXPECT_EQ(CaptureMessage(ccNoSignal), "");
     // The transfer ended with ';' and the closing command on the control link.
     const auto log = SentFrames();
     ASSERT_GE(log.size(), 2u);
     EXPECT_EQ(log[log.size() - 2], "10 16 06 10 02 00 3b 10 03 00 8c");
     EXPECT_EQ(log.back().substr(0, 17), "ff ff 06 18 49 60");
+}
+
+// A progress window that keeps what it was sent.
+struct ProgressStub {
+    static std::vector<std::pair<UINT, WPARAM>> seen;
+    static std::string caption;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_WAITOPEN) {
+            caption = *reinterpret_cast<const std::string*>(w);
+            seen.push_back({m, WPARAM(l)});
+            return 0;
+        }
+        if (m == WM_WAITSTOPENABLE || m == WM_WAITPROGRESS || m == WM_WAITCLOSE) {
+            seen.push_back({m, w});
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+};
+std::vector<std::pair<UINT, WPARAM>> ProgressStub::seen;
+std::string ProgressStub::caption;
+
+TEST_F(Capture, ProgressDeckRateAndDiagnostics) {
+    HWND progress = MessageWindow("ProgressStub", ProgressStub::Proc);
+    cpt.Setup().progressWindow = progress;
+    std::atomic<BYTE> error{1}; // the Error button: the first packet is asked for again
+    cpt.Setup().errorFlag = &error;
+    sim.Do("picture 6 yuv 64 64");
+    ASSERT_EQ(cpt.CaptureStill(), ccOk);
+    EXPECT_EQ(error, 0);
+    // Opened with Stop shown, gauge reset and Stop disabled; Stop enabled for
+    // the transfer; the gauge up to 100; Stop disabled again; closed.
+    const auto& s = ProgressStub::seen;
+    ASSERT_GE(s.size(), 6u);
+    EXPECT_EQ(s.front(), std::make_pair(WM_WAITOPEN, WPARAM(7)));
+    EXPECT_EQ(s[1], std::make_pair(WM_WAITSTOPENABLE, WPARAM(1)));
+    EXPECT_EQ(s[s.size() - 3], std::make_pair(WM_WAITPROGRESS, WPARAM(100)));
+    EXPECT_EQ(s[s.size() - 2], std::make_pair(WM_WAITSTOPENABLE, WPARAM(0)));
+    EXPECT_EQ(s.back(), std::make_pair(WM_WAITCLOSE, WPARAM(0)));
+    // The packet spoilt by the Error button was asked for again ('5').
+    const auto frames = SentFrames();
+    EXPECT_NE(std::find(frames.begin(), frames.end(), "10 16 06 10 02 00 35 10 03 00 86"),
+              frames.end());
+    EXPECT_FALSE(Exists("pct2.dat")); // dumps only for the diagnostic model
+
+    // A type A deck is paused through the capture device; another deck is
+    // stopped (with wait) at its own ID. At 38400 baud the device is told
+    // 0384 and the packets are polled every 50 ms; the diagnostic model
+    // dumps what it received.
+    sim.Do("add 5 deck");
+    vtr.SetDeviceID(5);
+    DeviceRecord typeA, other;
+    std::memcpy(typeA.model, "\x00\x01\x00\x01\x5a\x00", 6);
+    std::memcpy(other.model, "\x00\x01\x00\x03\x5e\x00", 6);
+    const struct {
+        const DeviceRecord* deck;
+        int baud;
+        const char* deckFrame;
+        const char* rateFrame;
+        int poll;
+    } cases[] = {
+        {&typeA, 38400, "ff ff 06 08 43 6d", "10 16 06 10 02 00 32 03 84 10 03 01 0a", 50},
+        {&other, 19200, "ff ff 05 08 44 60", "10 16 06 10 02 00 32 01 92 10 03 01 16", 100},
+    };
+    for (const auto& c : cases) {
+        sim.Do("clearlog");
+        cpt.Setup().deck = c.deck;
+        cpt.Setup().baudRate = c.baud;
+        cpt.Setup().diagnostic = true;
+        ASSERT_EQ(cpt.CaptureStill(), ccOk) << c.baud;
+        EXPECT_EQ(cpt.PollInterval(), c.poll);
+        const auto sent = SentFrames();
+        bool deckFrame = false;
+        for (const auto& f : sent)
+            deckFrame = deckFrame || f.substr(0, 17) == c.deckFrame;
+        EXPECT_TRUE(deckFrame) << c.deckFrame;
+        EXPECT_NE(std::find(sent.begin(), sent.end(), c.rateFrame), sent.end()) << c.rateFrame;
+        EXPECT_TRUE(Exists("pct2.dat"));
+    }
+    DestroyWindow(progress);
 }
 
 class CaptureEndToEnd : public Capture {
