@@ -176,6 +176,13 @@ bool VexilVtr::Decode(const uint8_t* r) {
         idle_ = 0; // still executing: nothing else is known yet
         return true;
     }
+    const bool changed = DecodeReply(r);
+    RunAutoCaptureStep();
+    return changed;
+}
+
+bool VexilVtr::DecodeReply(const uint8_t* r) {
+    std::lock_guard<std::mutex> guard(decodeLock_);
     const uint8_t raw = r[4] & 0x0F;
     rawMode_ = raw;
     if (raw == 6 || raw == 7) {
@@ -215,7 +222,6 @@ bool VexilVtr::Decode(const uint8_t* r) {
             changed = true;
         }
     }
-    RunAutoCaptureStep();
     return changed;
 }
 

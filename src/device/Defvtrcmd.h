@@ -90,7 +90,9 @@ public:
     // again). A stop that follows at once is never lost.
     void StartPolling();
     // Stops the polling thread and waits for it to end, serving the calling
-    // thread's messages meanwhile; it ends after the pass under way.
+    // thread's messages meanwhile; it ends after the pass under way, which
+    // takes at most about a second (the power query's five unanswered tries
+    // against a silent deck).
     void StopPolling();
 
     // Puts the deck into a mode; with wait, also until the deck reports the
@@ -143,6 +145,8 @@ public:
 
 private:
     bool Decode(const uint8_t* reply);
+    // Mode, frame rate and time code of a finished command's status.
+    bool DecodeReply(const uint8_t* reply);
     void RunAutoCaptureStep();
     // Runs f with the link held, unless a command sequence claims it.
     template <class F> bool WithFreeLink(F f);
@@ -152,6 +156,7 @@ private:
     std::atomic<uint8_t> powerOn_{0};
     std::atomic<uint8_t> rawMode_{0};
     std::atomic<uint8_t> deckMode_{0};
+    std::mutex decodeLock_; // one decode at a time (polling and command threads)
     mutable std::mutex textLock_;
     char timecodeText_[13] = {};
     std::atomic<int> frames_{0};
