@@ -70,6 +70,10 @@ void VexilCpt::SendPreCapture() {
 }
 
 int VexilCpt::CaptureStill() {
+    // The whole capture is one sequence on the line: other threads' frames
+    // wait, and none can come between its steps.
+    if (!link_.LockLink())
+        return ccNotReady;
     int code = ccOk;
     sptpRequested_ = false;
     const int prepared = PrepareDevice();
@@ -86,9 +90,6 @@ int VexilCpt::CaptureStill() {
         } else if (!SetTransferRate()) {
             code = ccRateFailed;
         } else {
-            // The line belongs to the capture thread now: this thread's
-            // handlers that want to talk meanwhile are refused.
-            const bool held = link_.Occupy();
             ResetEvent(CaptureDoneEvent);
             auto* thread = new CaptTh(*this);
             thread->Start();
@@ -100,8 +101,6 @@ int VexilCpt::CaptureStill() {
             // Freed only once the thread has returned.
             thread->WaitFor();
             delete thread;
-            if (held)
-                link_.Release();
             if (CaptureResult == 0)
                 code = StopRequested() ? ccStopped : ccReceiveFailed;
             SendToProgress(WM_WAITSTOPENABLE, 0, 0);
@@ -113,7 +112,7 @@ int VexilCpt::CaptureStill() {
             // The device may have switched although its answer went wrong:
             // it is told to leave in its own protocol.
             if (code == ccEnterFailed)
-                link_.SetupTransferLink();
+                UseTransferLine();
             LeaveTransferMode();
             link_.SetCommand(captureID_, CaptureCommandTable[crAfterTransfer]);
             link_.TransactRetry(Tries);
@@ -123,7 +122,17 @@ int VexilCpt::CaptureStill() {
     }
     SendToProgress(WM_WAITCLOSE, 0, 0);
     ProcessPendingMessages();
+    link_.UnlockLink();
     return code;
+}
+
+void VexilCpt::UseTransferLine() {
+    // From now until the control link is back, the line speaks the transfer
+    // protocol: this thread's message handlers that want to send control
+    // frames meanwhile are refused.
+    if (!occupied_)
+        occupied_ = link_.Occupy();
+    link_.SetupTransferLink();
 }
 
 int VexilCpt::PrepareDevice() {
@@ -190,11 +199,8 @@ bool VexilCpt::EnterTransferMode() {
     link_.SetCommand(captureID_, CaptureCommandTable[crSwitchToSptp]);
     if (!link_.TransactRetry(Tries))
         return false;
-    const bool held = link_.Occupy();
-    link_.SetupTransferLink();
+    UseTransferLine();
     WaitPumping(50);
-    if (held)
-        link_.Release();
     return true;
 }
 
@@ -206,14 +212,16 @@ bool VexilCpt::SetTransferRate() {
 }
 
 bool VexilCpt::LeaveTransferMode() {
-    const bool held = link_.Occupy();
     sptp_.BuildFrame(captureID_, srEnd);
     const bool accepted = sptp_.SendFrameRetry(1);
     link_.SetupControlLink();
+    // A device that did not hear it ends the transfer by itself meanwhile.
     if (!accepted)
         WaitPumping(UnackedLeaveMs);
-    if (held)
+    if (occupied_) {
         link_.Release();
+        occupied_ = false;
+    }
     return true;
 }
 

@@ -131,6 +131,8 @@ public:
 
 private:
     void SendToProgress(UINT msg, WPARAM w, LPARAM l);
+    // Sets the port up as the transfer link, keeping the line for it.
+    void UseTransferLine();
     bool StopRequested() const;
     std::string Path(const char* name) const;
 
@@ -157,6 +159,7 @@ private:
     uint8_t transferFlags_ = 0;
     bool againRequested_ = false;
     bool sptpRequested_ = false; // the switch to the transfer protocol was sent
+    bool occupied_ = false;      // the line is on the transfer link
     std::string caption_;
 };
 

@@ -328,6 +328,9 @@ TEST_F(Capture, StopBetweenPacketsEndsQuietly) {
 struct ProgressStub {
     static std::vector<std::pair<UINT, WPARAM>> seen;
     static std::string caption;
+    // Set: each progress step tries to talk on the link meanwhile.
+    static CVexilIO* link;
+    static std::vector<int> results;
     static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (m == WM_WAITOPEN) {
             caption = *reinterpret_cast<const std::string*>(w);
@@ -336,6 +339,10 @@ struct ProgressStub {
         }
         if (m == WM_WAITSTOPENABLE || m == WM_WAITPROGRESS || m == WM_WAITCLOSE) {
             seen.push_back({m, w});
+            if (m == WM_WAITPROGRESS && link) {
+                link->SetCommand(6, DeckCommandTable[drPing]);
+                results.push_back(link->Transact());
+            }
             return 0;
         }
         return DefWindowProcA(h, m, w, l);
@@ -343,6 +350,8 @@ struct ProgressStub {
 };
 std::vector<std::pair<UINT, WPARAM>> ProgressStub::seen;
 std::string ProgressStub::caption;
+CVexilIO* ProgressStub::link = nullptr;
+std::vector<int> ProgressStub::results;
 
 TEST_F(Capture, ProgressDeckRateAndDiagnostics) {
     HWND progress = MessageWindow("ProgressStub", ProgressStub::Proc);
@@ -350,8 +359,17 @@ TEST_F(Capture, ProgressDeckRateAndDiagnostics) {
     std::atomic<BYTE> error{1}; // the Error button: the first packet is asked for again
     cpt.Setup().errorFlag = &error;
     sim.Do("picture 6 yuv 64 64");
+    ProgressStub::link = &link;
     ASSERT_EQ(cpt.CaptureStill(), ccOk);
+    ProgressStub::link = nullptr;
     EXPECT_EQ(error, 0);
+    // A handler of this thread that wants the line during the transfer is
+    // refused: no control frame goes out on the transfer link.
+    ASSERT_FALSE(ProgressStub::results.empty());
+    for (int r : ProgressStub::results)
+        EXPECT_EQ(r, rcNotSent);
+    for (const auto& f : SentFrames())
+        EXPECT_NE(f.substr(0, 17), "ff ff 06 7c 4e 20");
     // Opened with Stop shown, gauge reset and Stop disabled; Stop enabled for
     // the transfer; the gauge up to 100; Stop disabled again; closed.
     const auto& s = ProgressStub::seen;
