@@ -19,6 +19,7 @@ TfrmAutoSave::TfrmAutoSave(TComponent* AOwner) : TForm(AOwner) {
     memo = new TMemo(this);
     memo->Name = "memo";
     memo->ScrollBars = ssVertical;
+    memo->AutoSelect = false;
     memo->SetReadOnly(true);
     memo->SetParent(this);
     memo->SetBounds(8, 8, 304, 160);
@@ -31,6 +32,7 @@ TfrmAutoSave::TfrmAutoSave(TComponent* AOwner) : TForm(AOwner) {
     btnOk->SetDefault(true);
     btnOk->Cancel = true;
 
+    SetActiveControl(btnOk);
     btnOk->OnClick = Bind(this, &TfrmAutoSave::btnOkClick);
     OnCreate = Bind(this, &TfrmAutoSave::FormCreate);
 }

@@ -279,6 +279,22 @@ TEST_F(ImageFormat, OutOfRangeSideTurnsRedAndHoldsOk) {
     EXPECT_EQ(fmt->TargetHeight, 200);
 }
 
+TEST_F(ImageFormat, EnterInARedSideConfirmsTheClampedNumber) {
+    ok = false;
+    script = [](TfrmImgFmt& d) {
+        d.rbExed->SetChecked(true);
+        d.cbAsp->SetChecked(false);
+        d.csW->SetFocus();
+        d.csW->SetText("5000");
+        PostMessageA(d.csW->Handle(), WM_KEYDOWN, VK_RETURN, 1);
+        Application->ProcessMessages();
+    };
+    Show(640, 480);
+    EXPECT_FALSE(fmt->Cancelled);
+    EXPECT_EQ(fmt->csW->Text(), "4000");
+    EXPECT_EQ(fmt->TargetWidth, 4000);
+}
+
 TEST_F(ImageFormat, ZeroSidedOriginalNeitherDividesNorCouples) {
     script = [](TfrmImgFmt& d) {
         d.rbExed->SetChecked(true);
