@@ -578,7 +578,9 @@ TEST_F(ExportCommands, SavedNamesExtensionsAndTheRememberedFolder) {
     TempDir target;
     Add(Source());
     Select({0});
-    // The next free number is proposed in the desktop folder at first.
+    // A remembered folder that no longer exists: the desktop folder, with
+    // the next free number.
+    g_Profile->WriteString(ini::INIT, ini::SAVEIMAGE, target / "gone");
     WriteFileBytes(target / "IMAGE001.JPG", "x");
     struct NameCase {
         std::string typed;
