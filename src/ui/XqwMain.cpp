@@ -277,6 +277,8 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     mnuAlbumOpen->OnClick = Bind(this, &TfrmMain::mnuAlbumOpenClick);
     mnuImgOpen->OnClick = Bind(this, &TfrmMain::mnuImgOpenClick);
     mnuCapture->OnClick = Bind(this, &TfrmMain::mnuCaptureClick);
+    mnuImgSave->OnClick = Bind(this, &TfrmMain::mnuImgSaveClick);
+    mnuFmt->OnClick = Bind(this, &TfrmMain::mnuFmtClick);
 
     // Single instance: the mutex is made here, and whoever did not make it
     // ends at once, showing nothing. Creating and then testing for an

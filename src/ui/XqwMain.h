@@ -233,6 +233,16 @@ public:
     // at the end) after the limit test.
     void PasteFiles();
 
+    // Image save and Change Format (XqwExport.cpp). SaveOneImage: the format
+    // dialog, the save dialog and the export of one picture (1 saved, 0
+    // cancelled or failed); SaveRestUnattended: the selected pictures from
+    // the index on with the same settings into the remembered folder (1 all
+    // saved, 0 stopped or failed).
+    void mnuImgSaveClick(forms::TObject* Sender);
+    void mnuFmtClick(forms::TObject* Sender);
+    int SaveOneImage(int index);
+    int SaveRestUnattended(int from);
+
     // The main window's messages.
     void OnImageAdded(forms::TMessage& m);
     void OnCaptureDone(forms::TMessage& m);
