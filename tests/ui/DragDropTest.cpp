@@ -368,4 +368,19 @@ TEST_F(DragDrop, CutRemovesOnlyThePicturesItsListNames) {
     EXPECT_EQ(main->AlbumChanged, 1);
 }
 
+TEST_F(DragDrop, TheCloseRevokesTheTargetAndEndsTheDragSource) {
+    ASSERT_NE(DragSource(), nullptr);
+    DroppedNames = {"a"};
+    TCloseAction action = caHide;
+    main->FormClose(main, action);
+    EXPECT_EQ(DragSource(), nullptr);
+    EXPECT_TRUE(DroppedNames.empty());
+    // The window takes a registration again: the old one was revoked.
+    OleInitialize(nullptr);
+    EXPECT_EQ(RegisterDragDrop(main->Handle(), DropTarget()), S_OK);
+    EXPECT_EQ(RevokeDragDrop(main->Handle()), S_OK);
+    OleUninitialize();
+    main->SetEnabled(true);
+}
+
 } // namespace
