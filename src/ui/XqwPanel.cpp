@@ -100,6 +100,11 @@ TMenuItem* TfrmMain::IconCommand(int page, int index) const {
 void TfrmMain::SetPageBars(int page) {
     if (!ImportBar || !ExportBar)
         return;
+    // The page that goes keeps no lit frame over the icons of the other.
+    CIcons* hidden = page == 1 ? ExportBar : ImportBar;
+    if (CIcon* icon = hidden->Icon(hidden->hot))
+        icon->SetState(0);
+    hidden->hot = -1;
     ImportBar->ShowBar(page == 1);
     ExportBar->ShowBar(page != 1);
 }

@@ -203,6 +203,15 @@ TEST_F(IconPanel, HoverPressAndReleaseThroughThePanelsMouse) {
     bar->ResetHot();
     EXPECT_EQ(bar->Icon(2)->state, 0);
     EXPECT_EQ(bar->hot, 2);
+    // A page switch while an icon is lit (the pointer jumped onto a tab
+    // label, which takes no moves): the page that goes shows no frame.
+    Mouse(Panel(), WM_MOUSEMOVE, 140, 400);
+    Mouse(Panel(), WM_MOUSEMOVE, Beside(0).x, Beside(0).y);
+    ASSERT_EQ(bar->Icon(0)->state, 1);
+    main->lblExpClick(main->lblImp);
+    EXPECT_EQ(bar->Icon(0)->state, 0);
+    EXPECT_FALSE(bar->Icon(0)->bevel->Visible());
+    EXPECT_EQ(bar->hot, -1);
 }
 
 TEST_F(IconPanel, EachIconRunsItsCommandAndTheTabsSwitchPages) {
