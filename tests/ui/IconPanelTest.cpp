@@ -17,6 +17,7 @@
 
 #include <shlobj.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -83,6 +84,11 @@ TEST_F(IconPanel, BarsPlaceTheirIconsAndShowThePagesIcons) {
     ASSERT_NE(main->ExportBar, nullptr);
     EXPECT_EQ(main->ImportBar->count, 3);
     EXPECT_EQ(main->ExportBar->count, 8);
+    // Captions wrap, except for a Japanese user.
+    const char* language = std::getenv("QUILLON_EXPECT_LANGUAGE");
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(PRIMARYLANGID(GetUserDefaultLangID()), std::atoi(language));
+    EXPECT_EQ(main->ExportBar->Icon(4)->caption->WordWrap(), std::atoi(language) != LANG_JAPANESE);
     static const char* const keys[] = {"IC_ALBUM", "IC_IMG",   "IC_MAIL",   "IC_MULTI",
                                        "IC_HTML",  "IC_MOVIE", "IC_FORMAT", "TI_TITLE"};
     for (int n = 0; n < 8; ++n) {
