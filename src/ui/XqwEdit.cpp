@@ -40,44 +40,6 @@ void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------
 // Shared helpers
 
-bool WriteReplacing(const std::string& target,
-                    const std::function<bool(const std::string& path)>& write) {
-    const FileName name(target);
-    const std::string dir = name.GetDir();
-    const std::string ext = name.GetExt();
-    std::string temp;
-    for (int n = 0; n < 1000 && temp.empty(); ++n) {
-        const std::string candidate = (dir.empty() ? std::string() : dir + "\\") + "~" +
-                                      name.GetName() + "." + IntToStr(n) +
-                                      (ext.empty() ? std::string() : "." + ext);
-        HANDLE h = CreateFileA(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            temp = candidate;
-        } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
-            return false; // the folder cannot be written
-        }
-    }
-    if (temp.empty())
-        return false;
-    if (!write(temp) || !FileName(temp).Exists()) {
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!MoveFileExA(temp.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        if (attributes != INVALID_FILE_ATTRIBUTES)
-            SetFileAttributesA(target.c_str(), attributes);
-        DeleteFileA(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string ImportFolder(const std::string& remembered, const std::string& desktop) {
     if (remembered.empty())
         return desktop;
@@ -121,8 +83,10 @@ void TfrmMain::LoadFileList(const std::vector<std::string>& names, int index) {
     for (const std::string& name : SortedNames(names)) {
         if (frmWait && frmWait->StopFlag == 1)
             break;
+        // An album file adds all its pictures: the next name goes after them.
+        const int before = AlbumCount();
         if (LoadFile(name, index))
-            ++index;
+            index += std::max(1, AlbumCount() - before);
         else if (g_ImageOpe->LastError == ieAlbumFull)
             break;
     }
@@ -287,9 +251,9 @@ void TfrmMain::mnuCaptureClick(TObject*) {
 // ---------------------------------------------------------------------------
 // Edit menu
 
-bool TfrmMain::PutSelectionOnClipboard() {
+bool TfrmMain::PutSelectionOnClipboard(std::vector<int>* listed) {
     EmptyClipboard();
-    HGLOBAL list = BuildDropFiles();
+    HGLOBAL list = BuildDropFiles(listed);
     if (!list)
         return false;
     if (!SetClipboardData(CF_HDROP, list)) {
@@ -310,11 +274,21 @@ void TfrmMain::mnuCutClick(TObject*) {
     if (!OpenClipboard(Handle()))
         return;
     SetBusy(true);
-    const bool listed = PutSelectionOnClipboard();
+    std::vector<int> listed;
+    const bool placed = PutSelectionOnClipboard(&listed);
     CloseClipboard();
-    // Only pictures whose list is on the clipboard leave the album; their
-    // files stay for a later Paste.
-    if (listed) {
+    // Only pictures that the list on the clipboard names leave the album (a
+    // capture picture whose bitmap could not be made stays); their files stay
+    // for a later Paste.
+    if (placed) {
+        std::vector<bool> named(g_Flames->count, false);
+        for (int i : listed)
+            if (i >= 0 && i < g_Flames->count)
+                named[i] = true;
+        for (int i = 0; i < g_Flames->count; ++i)
+            if (!named[i])
+                g_Flames->Cell(i)->SetSelected(false);
+        g_Flames->UpdateSelection();
         g_Flames->DeleteSelected(false);
         AlbumChanged = 1;
     }
@@ -391,9 +365,7 @@ void TfrmMain::mnuInvClick(TObject*) {
 }
 
 void TfrmMain::pmPropClick(TObject*) {
-    // The cell the popup menu was opened on (its Tag is its number).
-    if (const auto* opener = dynamic_cast<const TComponent*>(pmMain->PopupComponent))
-        PropertiesIndex = opener->Tag - 1;
+    // The item of the cell the popup menu was opened on (pmMainPopup).
     if (frmImgProp && g_Flames->Item(PropertiesIndex)) {
         frmImgProp->AlbumIndex = PropertiesIndex;
         frmImgProp->ShowModal();

@@ -7,6 +7,7 @@
 // album's work files.
 #pragma once
 
+#include "engine/Image.h"
 #include "forms/Library.h"
 
 #include <cstdint>
@@ -19,6 +20,7 @@
 extern std::string g_CommandLineFile;
 
 class CImageOpe;
+class CIcons;
 
 // The program's image engine; made by the main window at creation, with the
 // main window as its notify window.
@@ -35,13 +37,7 @@ std::string CommandLineTail(const std::string& commandLine);
 // usual form a shell hands over; quotes are never part of a Windows path).
 std::string CommandLineFilePath(const std::string& tail);
 
-// Writes a file in place of another without putting the old one at risk: the
-// writer gets a fresh name in the target's folder with the target's extension,
-// and only what it wrote completely replaces the target. False (the target
-// untouched, the partial file removed) when the writer or the replacement
-// failed.
-bool WriteReplacing(const std::string& target,
-                    const std::function<bool(const std::string& path)>& write);
+// WriteReplacing (writing a file in place of another) is the engine's.
 
 // The initial folder of an import dialog from a remembered folder: the folder
 // when it still exists, else the empty text (the dialog's own default); when
@@ -178,6 +174,20 @@ public:
     void mnuImgOpenClick(forms::TObject* Sender);
     void mnuCaptureClick(forms::TObject* Sender);
 
+    // Album save (XqwAlbum.cpp): the package of every picture, then the
+    // offer to open album files with this program.
+    void mnuAlbumSaveClick(forms::TObject* Sender);
+    // Connects the album save command and the engine's album files to the
+    // window (at creation).
+    void InstallAlbumFiles();
+    // The save dialog of an export command: from the remembered folder of the
+    // settings key (else the desktop), with the next free numbered name of the
+    // pattern (a name with three digits) and the filter; the chosen path with
+    // the default extension, and its folder. False when cancelled or when
+    // the overwrite question refused.
+    bool RunSaveDialog(const char* key, const std::string& pattern, const std::string& filter,
+                       const std::string& defaultExt, std::string& path, std::string& folder);
+
     // The album index of the picture the Properties command shows (set by the
     // popup menu for the cell it was opened on).
     int PropertiesIndex = 0;
@@ -224,6 +234,41 @@ public:
     // at the end) after the limit test.
     void PasteFiles();
 
+    // Image save and Change Format (XqwExport.cpp). SaveOneImage: the format
+    // dialog, the save dialog and the export of one picture (1 saved, 0
+    // cancelled or failed); SaveRestUnattended: the selected pictures from
+    // the index on with the same settings into the remembered folder (1 all
+    // saved, 0 stopped or failed).
+    void mnuImgSaveClick(forms::TObject* Sender);
+    void mnuFmtClick(forms::TObject* Sender);
+    int SaveOneImage(int index);
+    int SaveRestUnattended(int from);
+
+    // The left icon panel, the menus' enabling and the rubber band.
+    CIcons* ImportBar = nullptr;
+    CIcons* ExportBar = nullptr;
+    void imgTabMouseDown(forms::TObject* Sender, forms::TMouseButton Button,
+                         forms::TShiftState Shift, int X, int Y);
+    void imgTabMouseMove(forms::TObject* Sender, forms::TShiftState Shift, int X, int Y);
+    void imgTabMouseUp(forms::TObject* Sender, forms::TMouseButton Button,
+                       forms::TShiftState Shift, int X, int Y);
+    void pnlIcoClick(forms::TObject* Sender);
+    void lblExpClick(forms::TObject* Sender);
+    void mnuEditClick(forms::TObject* Sender);
+    void mnuExportClick(forms::TObject* Sender);
+    void mnuWinClick(forms::TObject* Sender);
+    void pmMainPopup(forms::TObject* Sender);
+    // Enables or greys the File, Edit, Import, Export and Window menus.
+    void EnableMainMenus(bool on);
+    void sbTNMouseDown(forms::TObject* Sender, forms::TMouseButton Button,
+                       forms::TShiftState Shift, int X, int Y);
+    void sbTNMouseMove(forms::TObject* Sender, forms::TShiftState Shift, int X, int Y);
+    void sbTNMouseUp(forms::TObject* Sender, forms::TMouseButton Button,
+                     forms::TShiftState Shift, int X, int Y);
+    // The command of an icon (page 1 Import, 0 Export): the menu item whose
+    // choice it runs.
+    forms::TMenuItem* IconCommand(int page, int index) const;
+
     // The main window's messages.
     void OnImageAdded(forms::TMessage& m);
     void OnCaptureDone(forms::TMessage& m);
@@ -241,10 +286,20 @@ protected:
     static void ShowError(HWND owner, const std::string& text);
 
 private:
+    // The panel's parts: binding the handlers, the two icon bars and their
+    // captions, the model's unavailable icons.
+    void BindPanelEvents();
+    void CreateIconBars();
+    void SetIconCaptions();
+    void ApplyIconModel();
+    // Shows the bar of the page (1 Import, 0 Export) and hides the other.
+    void SetPageBars(int page);
+    bool MultiImageShowing() const;
     // Hourglass and the window disabled while on; back to normal when off.
     void SetBusy(bool on);
     // Puts the selection's file list on the clipboard; true when it is there.
-    bool PutSelectionOnClipboard();
+    // When listed is given, it receives the album indexes the list names.
+    bool PutSelectionOnClipboard(std::vector<int>* listed = nullptr);
     // Empties the clipboard when this window owns it.
     void ReleaseClipboard();
     // Runs an import dialog from the remembered folder of the settings key;

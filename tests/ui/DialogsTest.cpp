@@ -105,6 +105,8 @@ TEST_F(Properties, TheDialogDescribesThePictureThatWasRightClicked) {
         // The popup menu opened on the cell's thumbnail (what a right click
         // does), then its Properties item.
         frmMain->pmMain->PopupComponent = g_Flames->Cell(i)->thumbnail;
+        frmMain->pmMain->OnPopup(frmMain->pmMain);
+        ASSERT_TRUE(frmMain->pmProp->Enabled());
         frmMain->pmProp->Click();
         EXPECT_EQ(frmMain->PropertiesIndex, i);
         EXPECT_TRUE(shown.visible);
@@ -135,11 +137,10 @@ TEST_F(Properties, TheDialogDescribesThePictureThatWasRightClicked) {
     EXPECT_LE(frmImgProp->lblFileTimeV->Top() + frmImgProp->lblFileTimeV->Height(),
               frmImgProp->btnOk->Top());
     EXPECT_LE(frmImgProp->btnOk->Top() + frmImgProp->btnOk->Height(), frmImgProp->ClientHeight());
-    // Opened on the empty thumbnail area: no picture, no dialog.
-    shown = {};
+    // Opened on the empty thumbnail area: no picture, no Properties.
     frmMain->pmMain->PopupComponent = frmMain->sbTN;
-    frmMain->pmProp->Click();
-    EXPECT_FALSE(shown.visible);
+    frmMain->pmMain->OnPopup(frmMain->pmMain);
+    EXPECT_FALSE(frmMain->pmProp->Enabled());
 }
 
 // ---------------------------------------------------------------------------

@@ -454,6 +454,10 @@ TEST_F(Viewer, SlideShowAdvancesAtItsIntervalWrapsAndStops) {
     Open(1, 300, 200);
     frmView->PopupMenu1Popup(frmView->PopupMenu1);
     EXPECT_TRUE(frmView->pmSlideShow->Enabled());
+    // Windows of other test programs on the shared desktop may take the
+    // activation at any moment, which stops a show; the loss of activation
+    // is checked by calling its handler below.
+    frmView->OnDeactivate = nullptr;
 
     frmView->Interval = 7;
     frmViewBtn->btnSS->Click(); // Tag 5

@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
             frmView->pmZoomR->Click();
     } else if (stage == "props") {
         frmMain->pmMain->PopupComponent = g_Flames->Cell(1)->thumbnail;
+        frmMain->pmMain->OnPopup(frmMain->pmMain);
         frmMain->pmProp->Click();
     } else {
         frmMain->mnuAboutClick(frmMain);

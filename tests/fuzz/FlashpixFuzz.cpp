@@ -2,8 +2,8 @@
 // the three streams the reader asks for, each as a 32-bit little-endian
 // length and its bytes, in this order: the image contents property set, the
 // full-resolution subimage header and its data (a stream left out is
-// missing). Built natively by scripts/fuzz-imaging; tests/imaging/fuzz/
-// fpx-seeds makes seeds of this form from real FlashPix files.
+// missing). tests/fuzz/fpx-seeds makes seeds of this form from real
+// FlashPix files.
 #include "imaging/FpxFormat.h"
 
 #include <string>
