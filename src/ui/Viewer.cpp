@@ -409,13 +409,13 @@ void TfrmView::pmSSAutoClick(TObject*) {
     Timer1->SetEnabled(true);
     SlideShowRunning = 1;
     if (frmViewBtn)
-        frmViewBtn->btnSS->Glyph()->Assign(frmViewBtn->imgSSRun->Picture()->Bitmap());
+        frmViewBtn->ShowSlideShowPicture(frmViewBtn->imgSSRun);
 }
 
 void TfrmView::Timer1Timer(TObject*) {
     Timer1->SetEnabled(false);
     const int count = AlbumCountNow();
-    // Fewer than two pictures left: the show ends with its hourglass.
+    // Fewer than two pictures left: the show ends, its hourglass too.
     if (count <= 1) {
         StopSlideShow();
         return;
@@ -428,7 +428,7 @@ void TfrmView::StopSlideShow() {
     Timer1->SetEnabled(false);
     SlideShowRunning = 0;
     if (frmViewBtn)
-        frmViewBtn->btnSS->Glyph()->Assign(frmViewBtn->imgSSStop->Picture()->Bitmap());
+        frmViewBtn->ShowSlideShowPicture(frmViewBtn->imgSSStop);
 }
 
 void TfrmView::WheelScroll(int wheel) {

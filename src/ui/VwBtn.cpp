@@ -46,6 +46,11 @@ TfrmViewBtn::TfrmViewBtn(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = Bind(this, &TfrmViewBtn::FormCreate);
 }
 
+TfrmViewBtn::~TfrmViewBtn() {
+    if (frmViewBtn == this)
+        frmViewBtn = nullptr;
+}
+
 TBitBtn* TfrmViewBtn::NewButton(const char* name, int tag, int left, const char* glyph,
                                 const char* hint) {
     auto* b = new TBitBtn(this);
@@ -71,6 +76,11 @@ TImage* TfrmViewBtn::NewPicture(const char* name, const char* resource) {
     LoadResourcePicture(&bmp, resource);
     image->Picture()->Assign(&bmp);
     return image;
+}
+
+void TfrmViewBtn::ShowSlideShowPicture(TImage* picture) {
+    btnSS->Glyph()->Assign(picture->Picture()->Bitmap());
+    btnSS->Invalidate();
 }
 
 void TfrmViewBtn::FormCreate(TObject*) {

@@ -8,6 +8,7 @@
 class TfrmViewBtn : public forms::TForm {
 public:
     explicit TfrmViewBtn(forms::TComponent* AOwner);
+    ~TfrmViewBtn() override;
 
     // Size of one button; the client area is one button high, six wide.
     static constexpr int ButtonSize = 25;
@@ -21,6 +22,9 @@ public:
     // The two pictures of the slide-show button: stopped and running.
     forms::TImage* imgSSStop;
     forms::TImage* imgSSRun;
+
+    // The slide-show button shows the picture (imgSSStop or imgSSRun).
+    void ShowSlideShowPicture(forms::TImage* picture);
 
     void FormCreate(forms::TObject* Sender);
     void btnFirstClick(forms::TObject* Sender);
