@@ -297,6 +297,53 @@ def sample_picture():
     return c
 
 
+# ================================================================ spin arrows
+
+
+OLIVE = (128, 128, 0)   # the glyphs' transparent colour (bottom-left pixel)
+
+
+class Glyph16:
+    """A small 16-colour glyph: black triangle rows on olive."""
+
+    PALETTE = [(0, 0, 0), (128, 0, 0), (0, 128, 0), OLIVE, (0, 0, 128), (128, 0, 128),
+               (0, 128, 128), (128, 128, 128), (192, 192, 192), (255, 0, 0), (0, 255, 0),
+               (255, 255, 0), (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255)]
+
+    def __init__(self, w, h, rows):
+        self.w, self.h, self.rows = w, h, rows      # rows: palette indices, top row first
+
+    def save_bmp(self, path):
+        """4-bit uncompressed Windows bitmap with the standard 16-colour palette."""
+        import struct
+        stride = ((self.w * 4 + 31) // 32) * 4
+        data = bytearray()
+        for row in reversed(self.rows):
+            line = bytearray(stride)
+            for i, v in enumerate(row):
+                line[i // 2] |= v << (4 if i % 2 == 0 else 0)
+            data += line
+        pal = b"".join(bytes((b, g, r, 0)) for r, g, b in self.PALETTE)
+        off = 14 + 40 + len(pal)
+        header = struct.pack("<2sIHHI", b"BM", off + len(data), 0, 0, off)
+        info = struct.pack("<IiiHHIIiiII", 40, self.w, self.h, 1, 4, 0, len(data),
+                           2835, 2835, 16, 16)
+        with open(path, "wb") as f:
+            f.write(header + info + pal + bytes(data))
+
+
+def spin_glyph(up):
+    """9 x 6: a centred black triangle of rows 1, 3, 5, 7 between one-pixel margins."""
+    w, h, olive = 9, 6, 3
+    rows = [[olive] * w for _ in range(h)]
+    widths = [1, 3, 5, 7] if up else [7, 5, 3, 1]
+    for k, n in enumerate(widths):
+        start = (w - n) // 2
+        for i in range(start, start + n):
+            rows[1 + k][i] = 0
+    return Glyph16(w, h, rows)
+
+
 # ================================================================ output
 
 
@@ -313,6 +360,8 @@ def pictures():
         ("imgTabLeft.bmp", imp.crop(0, 0, PANEL_W, 75)),
         ("imgTabRight.bmp", exp.crop(0, 0, PANEL_W, 75)),
         ("imgSampte.bmp", sample_picture()),
+        ("spinUp.bmp", spin_glyph(True)),
+        ("spinDown.bmp", spin_glyph(False)),
     ]
 
 

@@ -1,5 +1,7 @@
 #include "engine/Dcfdata.h"
 
+#include "engine/ExifRead.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,13 +50,6 @@ public:
 private:
     uint8_t* t_;
 };
-
-uint32_t ReadU16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 } // namespace
 
@@ -200,71 +195,9 @@ bool C_DCF_Data::Build(uint8_t writeMakerNote) {
 }
 
 uint32_t C_DCF_Data::FindMakerNote(const uint8_t* tiff, size_t length) {
-    // The data is read as this class writes it, little-endian; the header's
-    // byte-order mark is not looked at.
-    if (!tiff || length < 8)
-        return 0;
-    const uint64_t ifd0 = ReadU32(tiff + 4);
-    if (ifd0 + 2 > length)
-        return 0;
-    const uint32_t count0 = ReadU16(tiff + ifd0);
-    const uint64_t entries0 = ifd0 + 2;
-    if (entries0 + 12ull * count0 > length)
-        return 0;
-    uint64_t data = 0;
-    for (uint32_t i = 0; i < count0; ++i) {
-        const uint8_t* en = tiff + entries0 + 12 * i;
-        const uint32_t type = ReadU16(en + 2);
-        const uint64_t n = ReadU32(en + 4);
-        switch (type) {
-        case kAscii:
-        case kByte:
-        case kUndefined:
-            if (n > 4)
-                data += n;
-            break;
-        case kShort:
-            if (n > 2)
-                data += 2 * n;
-            break;
-        case kLong:
-            if (n > 1)
-                data += 4 * n;
-            break;
-        case kRational:
-            data += 8 * n;
-            break;
-        default:
-            break;
-        }
-    }
-    // The Exif IFD is taken to follow IFD0's entries, next offset and data.
-    const uint64_t exif = entries0 + 12ull * count0 + 4 + data;
-    if (exif + 2 > length)
-        return 0;
-    const uint32_t count = ReadU16(tiff + exif);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = exif + 2 + 12ull * i;
-        if (at + 12 > length)
-            return 0;
-        if (ReadU16(tiff + at) == 37500) {
-            const uint32_t offset = ReadU32(tiff + at + 8);
-            return offset < length ? offset : 0;
-        }
-    }
-    return 0;
+    return exifread::FindMakerNote(tiff, length);
 }
 
 int32_t C_DCF_Data::GetMakerValue(const uint8_t* note, size_t length) {
-    if (!note || length < 6)
-        return -1;
-    const uint32_t count = ReadU16(note + 4);
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint64_t at = 6 + 12ull * i;
-        if (at + 12 > length)
-            return -1;
-        if (ReadU16(note + at) == 32)
-            return static_cast<int32_t>(ReadU32(note + at + 8));
-    }
-    return -1;
+    return exifread::GetMakerValue(note, length);
 }

@@ -1,5 +1,6 @@
 #include "engine/Image.h"
 
+#include "engine/ExifRead.h"
 #include "engine/Frames.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
@@ -78,8 +79,9 @@ struct CursorScope {
 
 } // namespace
 
-CImageOpe::CImageOpe(HWND notifyWindow)
-    : notifyWindow_(notifyWindow), programFolder_(ExecutableDir() + "\\") {}
+CImageOpe::CImageOpe(HWND notifyWindow, const std::string& workFolder)
+    : notifyWindow_(notifyWindow),
+      programFolder_(workFolder.empty() ? ExecutableDir() + "\\" : workFolder) {}
 
 CImageOpe::~CImageOpe() {
     DeleteNormal(programFolder_ + "tmp.bmp");
@@ -97,9 +99,9 @@ bool CImageOpe::AddImage(const std::string& path, int index) {
     }
     const std::string ext = Lower(FileName(path).GetExt());
     if (ext == "qka")
-        return ImportAlbum(path);
+        return ImportAlbumPackage(path);
     if (ext == "wta")
-        return ImportOldAlbum(path);
+        return ImportOlderAlbum(path);
     if (ext == "dvf")
         return AddDvStill(path);
     if (ext == "yuv")
@@ -107,16 +109,6 @@ bool CImageOpe::AddImage(const std::string& path, int index) {
     if (ext == "ttl")
         return AddTitle(path);
     return AddPicture(path);
-}
-
-bool CImageOpe::ImportAlbum(const std::string&) {
-    LastError = ieUnreadable;
-    return false;
-}
-
-bool CImageOpe::ImportOldAlbum(const std::string&) {
-    LastError = ieUnreadable;
-    return false;
 }
 
 bool CImageOpe::AlbumFull() {
@@ -401,26 +393,11 @@ bool CImageOpe::AddTitle(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     if (!f)
         return false;
-    // A title file begins with the start marker and the Exif APP1 segment
-    // this program writes; anything else is added as a plain picture.
-    uint8_t head[12] = {};
-    f.read(reinterpret_cast<char*>(head), sizeof head);
-    if (f.gcount() == sizeof head && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF &&
-        head[3] == 0xE1 && std::memcmp(head + 6, "Exif\0\0", 6) == 0) {
-        const uint32_t segment = (uint32_t(head[4]) << 8) | head[5];
-        if (segment > 8) {
-            std::vector<uint8_t> tiff(segment - 8);
-            f.read(reinterpret_cast<char*>(tiff.data()), static_cast<std::streamsize>(tiff.size()));
-            tiff.resize(static_cast<size_t>(f.gcount()));
-            const uint32_t note = C_DCF_Data::FindMakerNote(tiff.data(), tiff.size());
-            if (note) {
-                const int32_t value =
-                    C_DCF_Data::GetMakerValue(tiff.data() + note, tiff.size() - note);
-                if (value >= 0)
-                    SliceLevel = value & 0xFFFF;
-            }
-        }
-    }
+    std::vector<uint8_t> head(exifread::kTitleHeadBytes);
+    f.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    const int32_t level = exifread::TitleSliceLevel(head.data(), static_cast<size_t>(f.gcount()));
+    if (level >= 0)
+        SliceLevel = level;
     f.close();
     return AddPicture(path);
 }

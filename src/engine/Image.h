@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // Processes the calling thread's pending window messages (through the
 // application object) and sleeps in 10 ms steps until at least ms have passed
@@ -27,6 +28,14 @@ extern DWORD g_FileWaitLimitMs;
 bool WaitForFile(const std::string& path);
 // True as soon as the path no longer exists; false once the limit has passed.
 bool WaitForFileGone(const std::string& path);
+
+// Writes a file in place of another without putting the old one at risk: the
+// writer gets a fresh name in the target's folder with the target's extension,
+// and only what it wrote completely replaces the target. False (the target
+// untouched, the partial file removed) when the writer or the replacement
+// failed.
+bool WriteReplacing(const std::string& target,
+                    const std::function<bool(const std::string& path)>& write);
 
 // The path when it names an existing folder, else the empty text.
 std::string ExistingFolder(const std::string& path);
@@ -78,7 +87,9 @@ enum ImageError : int {
 
 class CImageOpe {
 public:
-    explicit CImageOpe(HWND notifyWindow);
+    // Working files go to the program folder, or to workFolder (ending with a
+    // backslash) when one is given.
+    explicit CImageOpe(HWND notifyWindow, const std::string& workFolder = {});
     ~CImageOpe();
     CImageOpe(const CImageOpe&) = delete;
     CImageOpe& operator=(const CImageOpe&) = delete;
@@ -112,10 +123,15 @@ public:
     bool Rotate90(HGLOBAL image, HGLOBAL& out, int direction);
     bool FitIntoBox(HGLOBAL image, HGLOBAL& out, int boxWidth, int boxHeight, COLORREF colour);
 
-    // Album files (qka, wta) are read by the album-file readers; until they
-    // are part of the program such a file is refused as unreadable.
-    bool ImportAlbum(const std::string& path);
-    bool ImportOldAlbum(const std::string& path);
+    // Album files (ImageAlbum.cpp). The package of the album files in the
+    // list's order (a null list fails); the album's changed flag is cleared
+    // after a successful write.
+    bool WriteAlbumPackage(const std::string& destination, const std::vector<std::string>* list);
+    // Every picture of a package or an older album added at the album's end
+    // (after the question whether to start a new album, when it holds
+    // pictures).
+    bool ImportAlbumPackage(const std::string& path);
+    bool ImportOlderAlbum(const std::string& path);
 
     // Folder of the program file, with a trailing backslash.
     const std::string& ProgramFolder() const { return programFolder_; }

@@ -56,15 +56,26 @@ std::string FileName::GetExt() const {
     return d ? path_.substr(d) : std::string();
 }
 
-// Backslash b and extension dot d around the name (d is one past the end when
-// there is no extension); false when the name between them is empty.
+// Backslash b and name dot d around the name: the scan from the end takes
+// every dot it meets until the last backslash, so the dot that counts is the
+// leftmost one of the name (d is one past the end when the name has none).
+// False when the name before that dot is empty.
 bool FileName::NameSpan(size_t& b, size_t& d) const {
     if (path_.empty())
         return false;
-    b = LastBackslash();
-    d = ExtDot();
-    if (d == 0)
-        d = path_.size() + 1;
+    const auto types = ByteTypes(path_);
+    b = 0;
+    d = path_.size() + 1;
+    for (size_t p = path_.size(); p >= 1; --p) {
+        if (!IsChar(types, p))
+            continue;
+        if (path_[p - 1] == '\\') {
+            b = p;
+            break;
+        }
+        if (path_[p - 1] == '.')
+            d = p;
+    }
     return d - b > 1;
 }
 
@@ -177,10 +188,12 @@ bool FileName::NextFreeName(int start, std::string& path) const {
     std::string ext = GetExt();
     if (!ext.empty())
         ext = "." + ext;
-    // The number's places are the digits the name ends in.
+    // The number's places: every digit of the name counts, and that many
+    // characters are cut from its end (the patterns keep their digits there).
     size_t k = 0;
-    while (k < name.size() && name[name.size() - 1 - k] >= '0' && name[name.size() - 1 - k] <= '9')
-        ++k;
+    for (char c : name)
+        if (c >= '0' && c <= '9')
+            ++k;
     if (k == 0 || k > 8)
         return false;
     name.resize(name.size() - k);

@@ -22,9 +22,10 @@ public:
     // Extension without the dot (at most four characters after the last dot
     // of the name), or the empty text.
     std::string GetExt() const;
-    // File name without folder and extension, or the empty text.
+    // File name without folder, cut at its first dot (C:\Pics\trip.2001.jpg
+    // gives trip), or the empty text.
     std::string GetName() const;
-    // The whole path without its extension (and without the dot before it).
+    // The whole path up to the first dot of the file name (C:\Pics\trip).
     std::string GetPathNoExt() const;
     // Folder part without the trailing backslash, or the empty text.
     std::string GetDir() const;
@@ -44,9 +45,10 @@ public:
     // Free bytes of the path's drive, capped at 0xFFFFFFFF.
     bool GetDiskFree(uint32_t& bytes) const;
     // The first numbered name beside this one, from start on, of which nothing
-    // exists yet: the trailing digits of the name are the number's places
-    // ("ALBUM000.qka" -> "ALBUM001.qka"). Empty text and false when the name
-    // ends in no digit or in more than eight, or when every number is taken.
+    // exists yet: the name holds k digits, and its last k characters are the
+    // number's places ("ALBUM000.qka" -> "ALBUM001.qka"). Empty text and false
+    // when the name holds no digit or more than eight, or when every number is
+    // taken.
     bool NextFreeName(int start, std::string& path) const;
 
     // Free-byte cap used by GetDiskFree, for the figures the system reports.

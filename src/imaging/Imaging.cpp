@@ -4,6 +4,8 @@
 
 #include "imaging/BmpFormat.h"
 #include "imaging/Decode.h"
+#include "imaging/FpxFormat.h"
+#include "imaging/FpxStorage.h"
 #include "imaging/JpegFormat.h"
 #include "imaging/Picture.h"
 #include "imaging/Transform.h"
@@ -268,13 +270,31 @@ int KeepInside(int64_t pos, int size, int room) {
     return int(std::clamp<int64_t>(pos, -int64_t(kMaxSide) * 2, int64_t(kMaxSide) * 2));
 }
 
+// FlashPix files are compound files, opened through the system's structured
+// storage; every other format is identified from its bytes alone.
+bool Identify(const std::vector<uint8_t>& bytes, PictureFacts& facts) {
+    if (IsCompoundFile(bytes.data(), bytes.size())) {
+        StorageSource source(bytes.data(), bytes.size());
+        return source.ok() && ProbeFpx(source, facts);
+    }
+    return IdentifyPicture(bytes.data(), bytes.size(), facts);
+}
+
 } // namespace
 
 HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
     std::vector<uint8_t> bytes;
     PictureFacts facts;
-    if (!ReadWholeFile(path, bytes) || !IdentifyPicture(bytes.data(), bytes.size(), facts))
+    if (!ReadWholeFile(path, bytes) || !Identify(bytes, facts))
         return nullptr;
+    if (facts.code >= IMG_FMT_FLASHPIX_FIRST && facts.code <= IMG_FMT_FLASHPIX_LAST) {
+        Picture pic;
+        StorageSource source(bytes.data(), bytes.size());
+        bytes = {};
+        if (!source.ok() || !DecodeFpx(source, pic))
+            return nullptr;
+        return HandleFromPicture(pic);
+    }
     if (facts.code == 4 || facts.code == 5) {
         // Photos, the common case: decoded straight into the handle's block.
         std::optional<NewDib24> out;
@@ -295,8 +315,7 @@ int ImgFileInfo(const char* path, int, void* fileInfo) {
     std::vector<uint8_t> bytes;
     uint32_t size = 0;
     PictureFacts facts;
-    if (!fileInfo || !ReadWholeFile(path, bytes, &size) ||
-        !IdentifyPicture(bytes.data(), bytes.size(), facts))
+    if (!fileInfo || !ReadWholeFile(path, bytes, &size) || !Identify(bytes, facts))
         return 0;
     ImgFileInfoRecord rec{};
     rec.bitsPerPixel = uint16_t(facts.bits);

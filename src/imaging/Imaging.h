@@ -65,7 +65,7 @@ enum ImgFormatCode : uint16_t {
     IMG_FMT_TIFF_DEFLATE = 13,
     IMG_FMT_TIFF_OTHER = 14,
     IMG_FMT_PNG = 15,
-    IMG_FMT_FLASHPIX_FIRST = 16, // 16 to 18: not read
+    IMG_FMT_FLASHPIX_FIRST = 16, // 16 RGB, 17 PhotoYCC, 18 monochrome
     IMG_FMT_FLASHPIX_LAST = 18,
     IMG_FMT_PCX = 19,
 };

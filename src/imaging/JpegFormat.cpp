@@ -150,6 +150,68 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {
 
 namespace {
 
+// The colour spaces of each JpegComponents mode: as stored, as handed out.
+struct ComponentMode {
+    int count;
+    J_COLOR_SPACE stored, out;
+};
+const ComponentMode kComponentModes[] = {
+    {1, JCS_GRAYSCALE, JCS_GRAYSCALE}, {3, JCS_YCbCr, JCS_RGB}, {3, JCS_RGB, JCS_RGB},
+    {4, JCS_YCCK, JCS_CMYK},           {4, JCS_CMYK, JCS_CMYK},
+};
+
+bool ComponentsInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* data, size_t size,
+                    JpegComponents mode, int width, int height, uint8_t* out) {
+    if (setjmp(err->jump)) {
+        jpeg_destroy_decompress(c);
+        return false;
+    }
+    jpeg_create_decompress(c);
+    c->mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_mem_src(c, data, static_cast<unsigned long>(size));
+    const ComponentMode& m = kComponentModes[int(mode)];
+    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || int(c->image_width) != width ||
+        int(c->image_height) != height || c->num_components != m.count) {
+        jpeg_destroy_decompress(c);
+        return false;
+    }
+    c->jpeg_color_space = m.stored;
+    c->out_color_space = m.out;
+    c->do_fancy_upsampling = FALSE;
+    c->dct_method = JDCT_ISLOW;
+    jpeg_start_decompress(c);
+    if (c->output_components != m.count) {
+        jpeg_destroy_decompress(c);
+        return false;
+    }
+    const size_t stride = size_t(width) * size_t(m.count);
+    while (c->output_scanline < c->output_height && !err->truncated) {
+        JSAMPROW row = out + c->output_scanline * stride;
+        jpeg_read_scanlines(c, &row, 1);
+    }
+    const bool ok = !err->truncated;
+    if (ok)
+        jpeg_finish_decompress(c);
+    jpeg_destroy_decompress(c);
+    return ok && !err->truncated;
+}
+
+} // namespace
+
+bool DecodeJpegComponents(const uint8_t* data, size_t size, JpegComponents mode, int width,
+                          int height, std::vector<uint8_t>& out) {
+    if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || !SizeAllowed(width, height))
+        return false;
+    out.assign(size_t(width) * size_t(height) * size_t(kComponentModes[int(mode)].count), 0);
+    jpeg_decompress_struct c;
+    ErrorManager err;
+    c.err = &err.mgr;
+    SetUpErrors(err);
+    return ComponentsInto(&c, &err, data, size, mode, width, height, out.data());
+}
+
+namespace {
+
 bool EncodeInto(jpeg_compress_struct* c, ErrorManager* err, const View24& pic, int quality,
                 bool jfif, unsigned char** buffer, unsigned long* length) {
     if (setjmp(err->jump)) {

@@ -19,6 +19,20 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out);
 // not written.
 using PixelTarget = std::function<uint8_t*(int width, int height)>;
 bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target);
+// How the components of a JPEG are handed out by DecodeJpegComponents.
+enum class JpegComponents {
+    Grey,       // one component
+    YCbCrToRgb, // three components, converted to R, G, B
+    AsStored3,  // three components as stored (no colour conversion)
+    YcckToCmyk, // four components, YCbCr of the inverted colours plus a fourth, converted
+    AsStored4,  // four components as stored
+};
+// Decodes a JPEG of exactly width x height into its components, top row
+// first, component bytes interleaved, chroma replicated rather than
+// interpolated (no fancy upsampling) and with the accurate integer IDCT.
+// Fails for another size, another component count or damaged data.
+bool DecodeJpegComponents(const uint8_t* data, size_t size, JpegComponents mode, int width,
+                          int height, std::vector<uint8_t>& out);
 // Encodes at quality 0..100; with jfif a JFIF header segment follows the
 // start marker. The quantisation tables come next, then the frame.
 bool EncodeJpeg(const View24& pic, int quality, bool jfif, std::vector<uint8_t>& out);

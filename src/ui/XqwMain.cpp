@@ -379,6 +379,7 @@ void TfrmMain::FormCreate(TObject*) {
     g_Flames->BackPicture = imgBack->Picture();
     g_Flames->PropItem = pmProp;
     g_Flames->OnOpenViewer = Bind(this, &TfrmMain::mnuViewClick);
+    InstallAlbumFiles();
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
     g_Lang->LoadCaptions(g_Profile->ProgramDir() + "\\xqw40.cpt");
@@ -446,10 +447,6 @@ void TfrmMain::LoadCommandLineFile() {
 
 int TfrmMain::AlbumCount() const {
     return g_Flames ? g_Flames->count : 0;
-}
-
-bool TfrmMain::SaveAlbum() {
-    return false;
 }
 
 bool TfrmMain::AskSaveAlbum() {

@@ -7,6 +7,7 @@
 // album's work files.
 #pragma once
 
+#include "engine/Image.h"
 #include "forms/Library.h"
 
 #include <cstdint>
@@ -35,13 +36,7 @@ std::string CommandLineTail(const std::string& commandLine);
 // usual form a shell hands over; quotes are never part of a Windows path).
 std::string CommandLineFilePath(const std::string& tail);
 
-// Writes a file in place of another without putting the old one at risk: the
-// writer gets a fresh name in the target's folder with the target's extension,
-// and only what it wrote completely replaces the target. False (the target
-// untouched, the partial file removed) when the writer or the replacement
-// failed.
-bool WriteReplacing(const std::string& target,
-                    const std::function<bool(const std::string& path)>& write);
+// WriteReplacing (writing a file in place of another) is the engine's.
 
 // The initial folder of an import dialog from a remembered folder: the folder
 // when it still exists, else the empty text (the dialog's own default); when
@@ -177,6 +172,20 @@ public:
     void mnuAlbumOpenClick(forms::TObject* Sender);
     void mnuImgOpenClick(forms::TObject* Sender);
     void mnuCaptureClick(forms::TObject* Sender);
+
+    // Album save (XqwAlbum.cpp): the package of every picture, then the
+    // offer to open album files with this program.
+    void mnuAlbumSaveClick(forms::TObject* Sender);
+    // Connects the album save command and the engine's album files to the
+    // window (at creation).
+    void InstallAlbumFiles();
+    // The save dialog of an export command: from the remembered folder of the
+    // settings key (else the desktop), with the next free numbered name of the
+    // pattern (a name with three digits) and the filter; the chosen path with
+    // the default extension, and its folder. False when cancelled or when
+    // the overwrite question refused.
+    bool RunSaveDialog(const char* key, const std::string& pattern, const std::string& filter,
+                       const std::string& defaultExt, std::string& path, std::string& folder);
 
     // The album index of the picture the Properties command shows (set by the
     // popup menu for the cell it was opened on).

@@ -29,6 +29,33 @@ protected:
     CSptpIO sptp{link};
 };
 
+// Every row of the picture-transfer command table framed for device 6, also
+// the rows that no operation sends (3, 4, 6, 7, 9, 13).
+TEST(PictureTransferTable, EveryRowFramedWithItsSum) {
+    const char* const frames[SptpCommandCount] = {
+        "10 16 06 10 02 00 32 00 96 10 03 01 19", // 0
+        "10 16 06 10 02 00 32 01 92 10 03 01 16", // 1
+        "10 16 06 10 02 00 32 03 84 10 03 01 0a", // 2
+        "10 16 06 10 02 00 32 05 60 10 03 00 e8", // 3
+        "10 16 06 10 02 00 32 07 68 10 03 00 f2", // 4
+        "10 16 06 10 02 00 32 11 52 10 03 00 e6", // 5
+        "10 16 06 10 02 00 37 10 03 00 88", // 6
+        "10 16 06 10 02 00 38 10 03 00 89", // 7
+        "10 16 06 10 02 00 3a 00 10 03 00 8b", // 8
+        "10 16 06 10 02 00 36 10 03 00 87", // 9
+        "10 16 06 10 02 00 31 10 03 00 82", // 10
+        "10 16 06 10 02 00 35 10 03 00 86", // 11
+        "10 16 06 10 02 00 3b 10 03 00 8c", // 12
+        "10 16 06 10 02 00 3d 08 08 01 10 03 00 9f", // 13
+    };
+    CComm port;
+    CSptpIO sptp(port);
+    for (int r = 0; r < SptpCommandCount; ++r) {
+        sptp.BuildFrame(6, r);
+        EXPECT_EQ(ToHex(sptp.Frame(), sptp.Length()), frames[r]) << "row " << r;
+    }
+}
+
 TEST(PictureTransferRate, FourRatesAndTheRest) {
     const struct {
         int stored, row, baud, poll;

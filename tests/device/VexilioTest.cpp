@@ -34,6 +34,62 @@ TEST(CommandLinkChecksum, NegatedSumLowSevenBits) {
     EXPECT_EQ(VexilChecksum(nullptr, 0), 0);
 }
 
+// Every row of the two command tables, byte for byte, also the rows that no
+// operation sends (19, 22..24, 27..29, 33 of the deck table).
+TEST(CommandLinkTables, EveryRowHoldsItsBytes) {
+    const char* const deck[DeckCommandCount] = {
+        "08 4e 20 00 00 00 00", // 0
+        "08 44 60 00 00 00 00", // 1
+        "08 44 65 00 00 00 00", // 2
+        "08 44 75 00 00 00 00", // 3
+        "08 43 75 00 00 00 00", // 4
+        "08 43 6d 00 00 00 00", // 5
+        "08 43 20 00 00 00 00", // 6
+        "08 43 24 00 00 00 00", // 7
+        "08 43 21 00 00 00 00", // 8
+        "08 43 25 00 00 00 00", // 9
+        "08 42 6d 00 00 00 00", // 10
+        "08 42 70 00 00 00 00", // 11
+        "08 41 60 00 00 00 00", // 12
+        "48 4e 20 00 00 00 00", // 13
+        "08 43 65 00 00 00 00", // 14
+        "48 46 75 01 00 00 00", // 15
+        "48 46 65 01 00 00 00", // 16
+        "48 51 75 00 00 00 00", // 17
+        "48 52 20 00 00 00 00", // 18
+        "0e 4e 20 00 00 00 00", // 19
+        "48 53 70 00 00 00 00", // 20
+        "3e 40 70 00 00 00 00", // 21
+        "3e 40 60 00 00 00 00", // 22
+        "7c 40 60 00 00 00 00", // 23
+        "7c 40 70 00 00 00 00", // 24
+        "7c 41 ff 00 00 00 00", // 25
+        "7c 49 00 00 00 00 00", // 26
+        "7c 43 60 00 00 00 00", // 27
+        "7c 43 70 00 00 00 00", // 28
+        "7c 44 ff ff ff ff 00", // 29
+        "7c 4c 00 00 00 00 00", // 30
+        "7c 4d 00 00 00 00 00", // 31
+        "7c 4e 20 00 00 00 00", // 32
+        "7c 48 20 00 00 00 00", // 33
+        "3e 4e 20 00 00 00 00", // 34
+        "7c 45 00 00 00 00 00", // 35
+    };
+    const char* const capture[CaptureCommandCount] = {
+        "16 4e 20 00 00 00 00", // 0
+        "16 42 71 00 00 00 00", // 1
+        "7c 70 53 50 54 50 31", // 2
+        "7c 4f 01 00 00 00 00", // 3
+        "7c 56 70 00 00 00 00", // 4
+        "18 49 60 00 00 00 00", // 5
+        "16 4c 60 00 00 00 00", // 6
+    };
+    for (int r = 0; r < DeckCommandCount; ++r)
+        EXPECT_EQ(ToHex(DeckCommandTable[r], CommandBytes), deck[r]) << "deck row " << r;
+    for (int r = 0; r < CaptureCommandCount; ++r)
+        EXPECT_EQ(ToHex(CaptureCommandTable[r], CommandBytes), capture[r]) << "capture row " << r;
+}
+
 // Every row the program sends, framed for the wire; the device answers each.
 TEST_F(CommandLink, FramesOfTheCommandTables) {
     sim.Do("add 6 deck_a");

@@ -1,6 +1,7 @@
 // DV still files: real frames made by ffmpeg, written as DV still files and
 // converted to square-pixel bitmaps; time code and 16:9 flag; the rebuild of
 // received DV data into a standard frame.
+#include "dv/DvDecoder.h"
 #include "engine/Dv_file.h"
 #include "engine/Imgdata.h"
 
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -512,4 +514,80 @@ TEST(Rebuild, TheProgramWideFormUsesTheProgramWideContext) {
     ctx.DataFlags = 0x50;
     EXPECT_FALSE(BuildDvFrame());
     StillCapture = nullptr;
+}
+
+// The movement correction on a frame whose moving parts comb. Decoded at
+// 720 pixels, the first field stays as it is and each second-field pixel is
+// either kept or becomes the field correction's pixel, only some of them;
+// in the still file's square-pixel picture, a line whose pixels were all
+// kept equals the uncorrected line and one whose pixels were all replaced
+// equals the field-corrected line.
+TEST(Corrections, MovementMendsOnlyTheCombedPartsOfTheSecondField) {
+    const Bytes frame = LoadFrame("dv-combed");
+    ASSERT_EQ(frame.size(), dv::DvFrameSize525);
+    std::vector<uint8_t> wide[4];
+    for (int correction : {0, 1, 3}) {
+        dv::DvHandle h = dv::DvOpen(0);
+        ASSERT_TRUE(h);
+        uint32_t size = dv::DvImageSize(dv::DvWidth, 480);
+        wide[correction].resize(size);
+        dv::DvParams params;
+        params.Correction = correction;
+        EXPECT_EQ(dv::DvDecode(h, frame.data(), dv::DvFrameSize525, wide[correction].data(), &size,
+                               &params),
+                  dv::DvOk);
+        dv::DvClose(h);
+    }
+    // Rows bottom-up, 720 x 3 bytes each; row r from the top.
+    auto px = [&](int c, int x, int r) { return &wide[c][(size_t(479 - r) * 720 + x) * 3]; };
+    enum LineKind { Kept, Mended, Mixed };
+    std::vector<LineKind> lines(480, Kept);
+    long kept = 0, mended = 0, neither = 0, firstFieldChanged = 0;
+    for (int r = 0; r < 480; ++r) {
+        int k = 0, m = 0;
+        for (int x = 0; x < 720; ++x) {
+            const bool same = std::memcmp(px(3, x, r), px(0, x, r), 3) == 0;
+            const bool field = std::memcmp(px(3, x, r), px(1, x, r), 3) == 0;
+            if (r % 2 == 0) {
+                firstFieldChanged += !same || std::memcmp(px(1, x, r), px(0, x, r), 3) != 0;
+                continue;
+            }
+            k += same;
+            m += !same && field;
+            neither += !same && !field;
+        }
+        kept += k;
+        mended += m;
+        lines[r] = m == 0 ? Kept : k == 0 ? Mended : Mixed;
+    }
+    EXPECT_EQ(firstFieldChanged, 0);
+    EXPECT_EQ(neither, 0);
+    EXPECT_GT(kept, 720L * 240 * 3 / 4); // the still background keeps its detail
+    EXPECT_GT(mended, 500);              // the combed squares and digits are mended
+
+    TempDir dir;
+    const std::string dvf = MakeStill(dir, frame, "dv-combed");
+    bmptest::Picture pic[4];
+    for (int correction : {0, 1, 3}) {
+        DV_FILE dv;
+        const std::string out = dir / ("c" + std::to_string(correction) + ".bmp");
+        ASSERT_TRUE(dv.ConvertToBmp(dvf, out, correction)) << correction;
+        ASSERT_TRUE(bmptest::ParseBmp(ReadAll(out), pic[correction])) << correction;
+        ASSERT_EQ(pic[correction].Width, 640);
+        ASSERT_EQ(pic[correction].Height, 480);
+    }
+    auto row = [&](int c, int r) { return pic[c].At(0, r); };
+    int keptLines = 0, mendedLines = 0;
+    for (int r = 0; r < 480; ++r) {
+        if (lines[r] == Kept) {
+            ++keptLines;
+            EXPECT_EQ(std::memcmp(row(3, r), row(0, r), 640 * 3), 0) << "line " << r;
+        } else if (lines[r] == Mended) {
+            ++mendedLines;
+            EXPECT_EQ(std::memcmp(row(3, r), row(1, r), 640 * 3), 0) << "line " << r;
+        }
+    }
+    EXPECT_GT(keptLines, 240);
+    EXPECT_NE(pic[3].Pixels, pic[0].Pixels);
+    EXPECT_NE(pic[3].Pixels, pic[1].Pixels);
 }

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using testsupport::MediaPath;
@@ -24,6 +26,9 @@ struct Added {
     int index;
     int width, height, format, slice;
     std::string albumFile, thumbnail, timeCode;
+    uint32_t fileSize;
+    FILETIME sourceTime;
+    HWND window;
 };
 CImageOpe* g_engine = nullptr;
 std::vector<Added> g_added;
@@ -32,20 +37,52 @@ LRESULT CALLBACK NotifyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_IMAGEADDED && g_engine)
         g_added.push_back({static_cast<int>(w), g_engine->Width, g_engine->Height,
                            g_engine->FormatCode, g_engine->SliceLevel, g_engine->AlbumFile,
-                           g_engine->ThumbnailFile, g_engine->TimeCode});
+                           g_engine->ThumbnailFile, g_engine->TimeCode, g_engine->FileSize,
+                           g_engine->SourceTime, h});
     return DefWindowProcA(h, m, w, l);
 }
 
-HWND NotifyWindow() {
-    static HWND wnd = [] {
+HWND NewNotifyWindow() {
+    static const ATOM cls = [] {
         WNDCLASSA wc{};
         wc.lpfnWndProc = NotifyProc;
         wc.lpszClassName = "EngineNotify";
-        RegisterClassA(&wc);
-        return CreateWindowA("EngineNotify", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                             nullptr);
+        return RegisterClassA(&wc);
     }();
+    (void)cls;
+    return CreateWindowA("EngineNotify", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                         nullptr);
+}
+
+// The main window's stand-in, and a second window (the multi-image sheet's).
+HWND NotifyWindow() {
+    static HWND wnd = NewNotifyWindow();
     return wnd;
+}
+HWND OtherNotifyWindow() {
+    static HWND wnd = NewNotifyWindow();
+    return wnd;
+}
+
+// The last-write time of a file, asked of the system directly.
+FILETIME WriteTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d);
+    return d.ftLastWriteTime;
+}
+
+// Names of the files in a folder that match the mask.
+std::vector<std::string> FilesMatching(const std::string& mask) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(mask.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return names;
+    do
+        names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    FindClose(h);
+    return names;
 }
 
 // Width and height of a picture file, through the library.
@@ -89,6 +126,12 @@ protected:
         if (unchangedCopy) {
             EXPECT_TRUE(src == copy) << "album file differs from " << source;
         }
+        // The source's size and last-write time, as the album item keeps them.
+        EXPECT_EQ(a.fileSize, src.size());
+        const FILETIME t = WriteTime(source);
+        EXPECT_NE(t.dwHighDateTime, 0u);
+        EXPECT_EQ(a.sourceTime.dwLowDateTime, t.dwLowDateTime);
+        EXPECT_EQ(a.sourceTime.dwHighDateTime, t.dwHighDateTime);
         uint32_t w = 0, h = 0;
         uint16_t bits = 0;
         ASSERT_TRUE(PictureSize(a.thumbnail, w, h, &bits));
@@ -113,6 +156,10 @@ TEST_F(ImageOpeTest, EveryPictureTypeBecomesAnAlbumPicture) {
         {"imaging/progressive.jpg", 5, ".jpg", true}, {"imaging/lzw.tif", 11, ".tif", true},
         {"imaging/none.tif", 8, ".tif", true},        {"imaging/rgb.png", 15, ".png", true},
         {"imaging/pcx24.pcx", 19, ".pcx", true},
+        // FlashPix: one code per colour space.
+        {"flashpix/jpeg-rgb-333x250.fpx", 16, ".fpx", true},
+        {"flashpix/ycc-jpeg-256x192.fpx", 17, ".fpx", true},
+        {"flashpix/grey-jpeg-256x200.fpx", 18, ".fpx", true},
     };
     int index = 0;
     for (const auto& c : cases) {
@@ -259,8 +306,27 @@ TEST_F(ImageOpeTest, WorkingNamesAreFreeOnlyWithoutAnyFileOfTheirBase) {
     EXPECT_EQ(engine->NewAlbumName(998), "");
     EXPECT_EQ(engine->NewAlbumName(1000), "");
 
-    // Adding with no free name fails with 6 and touches nothing.
-    g_MainWindowLink.handle = nullptr;
+    // Adding with no free name fails with 6 and touches nothing: every base
+    // from 000 to 999 owns a file.
+    for (int n = 0; n < 1000; ++n) {
+        char name[32];
+        wsprintfA(name, "yxv1%03dTN.bmp", n);
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir + name, "t"));
+    }
+    const auto before = FilesMatching(dir + "*");
+    TempDir tmp;
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    ASSERT_TRUE(WriteDvStill(tmp / "s.dvf", reinterpret_cast<const uint8_t*>(frame.data()),
+                             frame.size(), 10));
+    for (const std::string& f : {MediaPath("imaging/baseline.jpg"), tmp / "s.dvf",
+                                 MediaPath("yuv-testsrc.yuv")}) {
+        EXPECT_FALSE(engine->AddImage(f, 0)) << f;
+        EXPECT_EQ(engine->LastError, ieNoAlbumName) << f;
+    }
+    EXPECT_TRUE(g_added.empty());
+    EXPECT_EQ(FilesMatching(dir + "*"), before);
+
     EXPECT_TRUE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
     EXPECT_FALSE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
 }
@@ -450,13 +516,227 @@ TEST_F(ImageOpeTest, TheAlbumLimitHoldsForTheMainWindowsEngineOnly) {
     EXPECT_EQ(g_added[0].index, 150);
     g_added.clear();
 
-    // The multi-image sheet's engine notifies another window: no limit there.
-    CImageOpe other(nullptr);
-    EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), 0)) << other.LastError;
+    // The multi-image sheet's engine notifies another window: it adds past
+    // 200 without the limit box.
+    CImageOpe other(OtherNotifyWindow());
+    g_engine = &other;
+    for (int index : {200, 201}) {
+        EXPECT_TRUE(other.AddImage(MediaPath("imaging/baseline.jpg"), index)) << other.LastError;
+        EXPECT_EQ(other.LastError, ieNone);
+    }
+    g_engine = engine.get();
     EXPECT_EQ(messages, 4);
+    ASSERT_EQ(g_added.size(), 2u);
+    EXPECT_EQ(g_added[0].index, 200);
+    EXPECT_EQ(g_added[1].index, 201);
+    EXPECT_EQ(g_added[0].window, OtherNotifyWindow());
+    EXPECT_TRUE(FileName(g_added[1].albumFile).Exists());
     other.DeleteMatchingFiles(other.ProgramFolder() + "yxv*.*");
 
     delete g_Flames;
     g_Flames = saved;
     box->Free();
+}
+
+TEST_F(ImageOpeTest, CapturesNeedRoomForTheirWorkFiles) {
+    // A full drive: the test run maps a drive letter to a file system that
+    // has no free byte at all (see tests/engine/CMakeLists.txt).
+    const char* letter = getenv("QUILLON_FULL_DRIVE");
+    ASSERT_TRUE(letter && *letter) << "QUILLON_FULL_DRIVE names no drive";
+    const std::string drive = letter;
+    uint32_t free = 1;
+    ASSERT_TRUE(FileName(drive + "\\x").GetDiskFree(free));
+    ASSERT_EQ(free, 0u);
+
+    TempDir tmp;
+    std::string frame;
+    ASSERT_TRUE(ReadFileBytes(MediaPath("dv-ntsc-43.dv"), frame));
+    ASSERT_TRUE(WriteDvStill(tmp / "s.dvf", reinterpret_cast<const uint8_t*>(frame.data()),
+                             frame.size(), 10));
+    CImageOpe full(NotifyWindow(), drive + "\\");
+    g_engine = &full;
+    for (const std::string& f : {tmp / "s.dvf", MediaPath("yuv-testsrc.yuv")}) {
+        EXPECT_FALSE(full.AddImage(f, 0)) << f;
+        EXPECT_EQ(full.LastError, ieNoDiskSpace) << f;
+    }
+    g_engine = engine.get();
+    EXPECT_TRUE(g_added.empty());
+}
+
+namespace {
+
+// A 24-bit picture, top row first, red green blue per pixel.
+struct Rgb {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px;
+    const uint8_t* At(int x, int y) const { return &px[(size_t(y) * w + x) * 3]; }
+    uint8_t* At(int x, int y) { return &px[(size_t(y) * w + x) * 3]; }
+};
+
+// Four solid quarters: red, green over blue, yellow.
+Rgb Quarters(int w, int h) {
+    Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {200, 200, 0}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memcpy(p.At(x, y), colours[(y >= h / 2) * 2 + (x >= w / 2)], 3);
+    return p;
+}
+
+Rgb Noise(int w, int h, unsigned seed) {
+    Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    for (auto& b : p.px) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    return p;
+}
+
+// Windows 3.x bitmap file bytes: bottom row first, blue green red, rows padded to 4 bytes.
+std::string BmpBytes(const Rgb& p) {
+    const uint32_t stride = (uint32_t(p.w) * 3 + 3) & ~3u, size = stride * p.h;
+    std::string b(54 + size, '\0');
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put(2, 54 + size, 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, p.w, 4);
+    put(22, p.h, 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, size, 4);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const uint8_t* c = p.At(x, y);
+            char* d = &b[54 + (p.h - 1 - y) * stride + x * 3];
+            d[0] = static_cast<char>(c[2]);
+            d[1] = static_cast<char>(c[1]);
+            d[2] = static_cast<char>(c[0]);
+        }
+    return b;
+}
+
+// The pixels of a written 24-bit bitmap file, read from its bytes.
+bool ReadBmp(const std::string& path, Rgb& p) {
+    std::string b;
+    if (!ReadFileBytes(path, b) || b.size() < 54 || b[0] != 'B' || b[1] != 'M')
+        return false;
+    auto get = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | uint8_t(b[at + i]);
+        return v;
+    };
+    const uint32_t offset = get(10, 4), w = get(18, 4), h = get(22, 4), bits = get(28, 2);
+    const uint32_t stride = (w * 3 + 3) & ~3u;
+    if (bits != 24 || w == 0 || h == 0 || h > 0x7FFFFFFF || offset + size_t(stride) * h > b.size())
+        return false;
+    p = Rgb{int(w), int(h), std::vector<uint8_t>(size_t(w) * h * 3)};
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t* s =
+                reinterpret_cast<const uint8_t*>(&b[offset + (h - 1 - y) * stride + x * 3]);
+            uint8_t* d = p.At(int(x), int(y));
+            d[0] = s[2];
+            d[1] = s[1];
+            d[2] = s[0];
+        }
+    return true;
+}
+
+std::string Colour(const uint8_t* c) {
+    return std::to_string(c[0]) + "," + std::to_string(c[1]) + "," + std::to_string(c[2]);
+}
+
+} // namespace
+
+// Turning and fitting as the export writes them, read back from the files.
+TEST_F(ImageOpeTest, ExportTurnsAndFitsPixelForPixel) {
+    TempDir tmp;
+    ExportSettings s;
+    g_ExportSettings = &s;
+    for (auto [w, h] : {std::pair{7, 5}, {6, 4}, {5, 8}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const Rgb pic = Noise(w, h, unsigned(w * 100 + h));
+        ASSERT_TRUE(testsupport::WriteFileBytes(tmp / "noise.bmp", BmpBytes(pic)));
+        // Turned a quarter clockwise (1) and counterclockwise (2): every pixel moves exactly.
+        for (int rotation : {0, 1, 2}) {
+            s = {.Format = 1, .Rotation = rotation};
+            ASSERT_TRUE(engine->ExportImage(tmp / "noise.bmp", tmp / "turned.bmp"));
+            Rgb out;
+            ASSERT_TRUE(ReadBmp(tmp / "turned.bmp", out));
+            ASSERT_EQ(out.w, rotation ? h : w);
+            ASSERT_EQ(out.h, rotation ? w : h);
+            for (int y = 0; y < out.h; ++y)
+                for (int x = 0; x < out.w; ++x) {
+                    const uint8_t* want = rotation == 0   ? pic.At(x, y)
+                                          : rotation == 1 ? pic.At(y, h - 1 - x)
+                                                          : pic.At(w - 1 - y, x);
+                    ASSERT_EQ(Colour(out.At(x, y)), Colour(want))
+                        << "rotation " << rotation << " at " << x << "," << y;
+                }
+        }
+    }
+
+    // Fitted: the quarters keep their places and colours, and a box of
+    // another shape gets bars of the letterbox colour on both sides.
+    const Rgb quarters = Quarters(8, 6);
+    ASSERT_TRUE(testsupport::WriteFileBytes(tmp / "q.bmp", BmpBytes(quarters)));
+    engine->LetterboxColour = RGB(10, 20, 30);
+    const std::string red = "255,0,0", green = "0,255,0", blue = "0,0,255", yellow = "200,200,0",
+                      bar = "10,20,30";
+    struct Probe {
+        int x, y;
+        std::string colour;
+    };
+    struct {
+        int boxW, boxH, rotation;
+        std::vector<Probe> probes;
+    } fits[] = {
+        // The same shape, larger: no bars, quarters of 80 x 60.
+        {160, 120, 0, {{2, 2, red}, {60, 45, red}, {100, 2, green}, {157, 45, green},
+                       {2, 75, blue}, {60, 117, blue}, {100, 75, yellow}, {157, 117, yellow}}},
+        // Smaller: quarters of 4 x 3.
+        {8, 6, 0, {{0, 0, red}, {3, 2, red}, {4, 0, green}, {0, 3, blue}, {7, 5, yellow}}},
+        // A 3:4 box: 90 x 67 in the middle, bars above and below.
+        {90, 120, 0, {{0, 0, bar}, {89, 20, bar}, {45, 119, bar}, {5, 100, bar},
+                      {5, 32, red}, {84, 32, green}, {5, 88, blue}, {84, 88, yellow}}},
+        // Fitted into a 3:4 box of 120 x 160 (bars above and below), then
+        // turned clockwise: 160 x 120 with the bars left and right, and blue
+        // at the top left.
+        {120, 160, 1, {{5, 0, bar}, {154, 119, bar}, {0, 60, bar}, {159, 60, bar},
+                       {45, 10, blue}, {115, 10, red}, {45, 110, yellow}, {115, 110, green}}},
+    };
+    for (const auto& f : fits) {
+        SCOPED_TRACE(std::to_string(f.boxW) + "x" + std::to_string(f.boxH) + " turn " +
+                     std::to_string(f.rotation));
+        s = {.Format = 1, .SizeMode = 1, .TargetWidth = f.boxW, .TargetHeight = f.boxH,
+             .Rotation = f.rotation};
+        ASSERT_TRUE(engine->ExportImage(tmp / "q.bmp", tmp / "fit.bmp"));
+        Rgb out;
+        ASSERT_TRUE(ReadBmp(tmp / "fit.bmp", out));
+        EXPECT_EQ(out.w, f.rotation ? f.boxH : f.boxW);
+        EXPECT_EQ(out.h, f.rotation ? f.boxW : f.boxH);
+        for (const Probe& p : f.probes)
+            EXPECT_EQ(Colour(out.At(p.x, p.y)), p.colour) << p.x << "," << p.y;
+    }
+    // The fitted picture is centred: the bars above and below differ by at
+    // most one row.
+    s = {.Format = 1, .SizeMode = 1, .TargetWidth = 90, .TargetHeight = 120};
+    ASSERT_TRUE(engine->ExportImage(tmp / "q.bmp", tmp / "fit.bmp"));
+    Rgb out;
+    ASSERT_TRUE(ReadBmp(tmp / "fit.bmp", out));
+    int top = 0, bottom = 0;
+    while (top < out.h && Colour(out.At(45, top)) == bar)
+        ++top;
+    while (bottom < out.h && Colour(out.At(45, out.h - 1 - bottom)) == bar)
+        ++bottom;
+    EXPECT_EQ(out.h - top - bottom, 67);
+    EXPECT_LE(std::abs(top - bottom), 1) << top << " above, " << bottom << " below";
+    g_ExportSettings = nullptr;
 }

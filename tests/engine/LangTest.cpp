@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -743,10 +744,33 @@ TEST_P(ShippedTexts, FontsOfTheLanguage) {
 INSTANTIATE_TEST_SUITE_P(BothLanguages, ShippedTexts,
                          ::testing::Values(MLang::LangEnglish, MLang::LangJapanese));
 
+// The language each user gets: 17 for a Japanese user, 9 for every other
+// one. The test's registration starts the program in a known locale and
+// names the language it must give in QUILLON_EXPECT_LANGUAGE.
+struct UserLanguage {
+    LANGID user;
+    int16_t language;
+};
+const UserLanguage kUserLanguages[] = {
+    {0x0411, MLang::LangJapanese}, // Japanese
+    {0x0409, MLang::LangEnglish},  // English (United States)
+    {0x0809, MLang::LangEnglish},  // English (United Kingdom)
+    {0x0407, MLang::LangEnglish},  // German
+    {0x040C, MLang::LangEnglish},  // French
+    {0x0804, MLang::LangEnglish},  // Chinese (simplified)
+    {0x0412, MLang::LangEnglish},  // Korean
+    {0x0011, MLang::LangJapanese}, // Japanese, no country
+};
+
+int16_t LanguageOfTheRun() {
+    const char* e = getenv("QUILLON_EXPECT_LANGUAGE");
+    return e ? static_cast<int16_t>(atoi(e)) : 0;
+}
+
 // Run again with the user's language set to Japanese (the second CTest entry
 // starts the test program with a Japanese locale); skipped otherwise.
 TEST(LangJapaneseUser, SetLanguageChoosesJapaneseTexts) {
-    if ((GetUserDefaultLangID() & 0xFF) != 0x11)
+    if (LanguageOfTheRun() != MLang::LangJapanese)
         GTEST_SKIP() << "the user's language is not Japanese";
     auto lang = std::make_unique<MLang>();
     EXPECT_EQ(lang->SetLanguage(), MLang::LangJapanese);
@@ -755,11 +779,21 @@ TEST(LangJapaneseUser, SetLanguageChoosesJapaneseTexts) {
 }
 
 TEST(LangDefaultUser, SetLanguageFollowsTheUser) {
+    const int16_t want = LanguageOfTheRun();
+    ASSERT_TRUE(want == MLang::LangEnglish || want == MLang::LangJapanese)
+        << "QUILLON_EXPECT_LANGUAGE names no language";
     auto lang = std::make_unique<MLang>();
-    bool japanese = (GetUserDefaultLangID() & 0xFF) == 0x11;
-    EXPECT_EQ(lang->SetLanguage(), japanese ? MLang::LangJapanese : MLang::LangEnglish);
+    EXPECT_EQ(lang->SetLanguage(), want);
+    // The system's user language is one the table knows, with that language.
+    const LANGID user = GetUserDefaultLangID();
+    const UserLanguage* row = nullptr;
+    for (const auto& r : kUserLanguages)
+        if (r.user == user)
+            row = &r;
+    ASSERT_NE(row, nullptr) << std::hex << user;
+    EXPECT_EQ(row->language, want);
     ASSERT_TRUE(lang->LoadCaptions(ProgramDir() + "\\xqw40.cpt"));
-    if (!japanese) {
+    if (want == MLang::LangEnglish) {
         EXPECT_EQ(lang->GetText("TI_VEWER"), "Image Viewer");
     }
 }

@@ -33,11 +33,13 @@ const PathCase kPaths[] = {
     {"C:\\photo.jpg", "jpg", "photo", "C:\\photo", "C:", "C"},
     {"C:\\Pics\\.qka", "qka", "", "", "C:\\Pics", "C"},
     {"C:\\Pics\\", "", "", "", "C:\\Pics", "C"},
-    {"d:\\album.tar.qka", "qka", "album.tar", "d:\\album.tar", "d:", "d"},
+    {"d:\\album.tar.qka", "qka", "album", "d:\\album", "d:", "d"},
     {"c:\\x\\photo.jpeg", "jpeg", "photo", "c:\\x\\photo", "c:\\x", "c"},
-    {"c:\\x\\notes.backup", "", "notes.backup", "c:\\x\\notes.backup", "c:\\x", "c"},
-    // Only the last dot counts: the pieces put back together give the path.
-    {"C:\\Pics\\trip.2001.jpg", "jpg", "trip.2001", "C:\\Pics\\trip.2001", "C:\\Pics", "C"},
+    // The name ends at its first dot, the extension begins after its last one.
+    {"c:\\x\\notes.backup", "", "notes", "c:\\x\\notes", "c:\\x", "c"},
+    {"C:\\Pics\\trip.2001.jpg", "jpg", "trip", "C:\\Pics\\trip", "C:\\Pics", "C"},
+    {"C:\\Pics\\a..b", "b", "a", "C:\\Pics\\a", "C:\\Pics", "C"},
+    {"C:\\Pics\\.hidden.jpg", "jpg", "", "", "C:\\Pics", "C"},
     // A dot in a folder name is no extension.
     {"C:\\Photos.v1\\x", "", "x", "C:\\Photos.v1\\x", "C:\\Photos.v1", "C"},
     {"C:\\a.b\\c", "", "c", "C:\\a.b\\c", "C:\\a.b", "C"},
@@ -199,14 +201,25 @@ TEST(FileNameTest, NextFreeName) {
     } none[] = {
         {"yxvt0000.dvf", 10000}, // four places allow 0..9999
         {"page.HTM", 1},         // no digit
-        {"a1b.jpg", 1},          // digits not at the end are no number
         {"x123456789.jpg", 1},   // more than eight places
+        {"12345x6789.jpg", 1},   // nine digits, wherever they stand
     };
     for (const auto& c : none) {
         out = "junk";
         EXPECT_FALSE(FileName(tmp / c.name).NextFreeName(c.start, out)) << c.name;
         EXPECT_EQ(out, "") << c.name;
     }
+    // Every digit of the name counts, and as many characters are cut from
+    // its end: a1b2 holds two digits, so b2 gives way to two places.
+    EXPECT_TRUE(FileName(tmp / "a1b2.jpg").NextFreeName(7, out));
+    EXPECT_EQ(out, tmp / "a107.jpg");
+    EXPECT_TRUE(FileName(tmp / "a1b.jpg").NextFreeName(3, out));
+    EXPECT_EQ(out, tmp / "a13.jpg");
+    // The name ends at its first dot: the part after it is not kept.
+    EXPECT_TRUE(FileName(tmp / "MVTMP000.v2.BMP").NextFreeName(4, out));
+    EXPECT_EQ(out, tmp / "MVTMP004.BMP");
+    EXPECT_FALSE(FileName(tmp / "trip.2001.jpg").NextFreeName(0, out));
+    EXPECT_EQ(out, "");
     // No extension: none is added.
     EXPECT_TRUE(FileName(tmp / "MV07").NextFreeName(8, out));
     EXPECT_EQ(out, tmp / "MV08");

@@ -123,7 +123,7 @@ TEST(Formats, CodeComesFromContentNotExtension) {
 
 TEST(Formats, UnreadableFilesFail) {
     testsupport::TempDir dir;
-    // A structured-storage file (as FlashPix pictures are) is not read.
+    // A structured-storage file that holds no FlashPix picture is not read.
     std::string ole = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
     ole.resize(1536, '\0');
     ASSERT_TRUE(testsupport::WriteFileBytes(dir / "a.fpx", ole));

@@ -27,8 +27,10 @@ Rgb Mirror(const Rgb& in) {
     return out;
 }
 
-// The two-handle resample of the image engine: select whole, resample to
-// w x (h + 1), select rows 1..h of the box bw x bh (0: the asked size).
+// A two-handle resample: select whole, resample to w x (h + 1), select rows
+// 1..h of the box bw x bh (0: the asked size). The library's calls only; the
+// engine's own turning and fitting are checked on its written files in the
+// engine test.
 HGLOBAL EngineResize(HGLOBAL src, int w, int h, int bw = 0, int bh = 0) {
     if (!bw) {
         bw = w;
@@ -50,8 +52,8 @@ HGLOBAL EngineResize(HGLOBAL src, int w, int h, int bw = 0, int bh = 0) {
     return a[0];
 }
 
-// The engine's turned paste: canvas of cw x ch grey, the picture selected
-// whole and pasted with the angle about (x, y).
+// A turned paste: canvas of cw x ch grey, the picture selected whole and
+// pasted with the angle about (x, y).
 HGLOBAL TurnOnto(HGLOBAL pic, int cw, int ch, int angle, int x, int y, int r = 127) {
     HGLOBAL canvas = ImgNew(cw, ch, 24, r, r, r, 0, E, E, E);
     HGLOBAL sel[2] = {};

@@ -471,7 +471,7 @@ TEST_F(EditCommands, NewAsksToSaveAChangedAlbumAndKeepsItWhenTheSaveFails) {
         size_t questions;
         bool emptied;
     };
-    // The album save is not there yet: Yes means a save that failed.
+    // Yes opens the save dialog, which the script cancels: the save failed.
     const Case cases[] = {
         {"unchanged", 0, {}, 0, true},
         {"changed, not saved", 1, {IDNO}, 1, true},
@@ -592,6 +592,17 @@ TEST_F(EditCommands, ACaptureJoinsAtTheEndAndLeavesAsABitmap) {
     const AlbumItem* item = g_Flames->Item(1);
     EXPECT_EQ(item->formatCode, FormatYuv);
     EXPECT_EQ(item->width, 16);
+    // Each item keeps its source's size and last-write time.
+    const std::pair<int, std::string> sources[] = {{0, dir / "p1.bmp"}, {1, capture}};
+    for (const auto& [index, path] : sources) {
+        WIN32_FILE_ATTRIBUTE_DATA d{};
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) << path;
+        const AlbumItem* it = g_Flames->Item(index);
+        EXPECT_EQ(it->fileSize, d.nFileSizeLow) << path;
+        EXPECT_NE(d.ftLastWriteTime.dwHighDateTime, 0u);
+        EXPECT_EQ(it->sourceTime.dwLowDateTime, d.ftLastWriteTime.dwLowDateTime) << path;
+        EXPECT_EQ(it->sourceTime.dwHighDateTime, d.ftLastWriteTime.dwHighDateTime) << path;
+    }
 
     // Copied, the capture is listed as a bitmap beside its album file.
     main->mnuAllSel->Click();

@@ -514,6 +514,34 @@ TEST_F(MainWindow, TheCommandLineFileOpensOnceWhenTheTimerFires) {
     DeleteFileA(picture.c_str());
 }
 
+TEST_F(MainWindow, AFlashPixPictureOnTheCommandLineBecomesAnAlbumItem) {
+    const std::string picture = ExeDir() + "\\trip photo.fpx";
+    ASSERT_TRUE(CopyFileA(testsupport::MediaPath("flashpix\\jpeg-rgb-333x250.fpx").c_str(),
+                          picture.c_str(), FALSE));
+    g_CommandLineFile = picture;
+    main->Show();
+    main->Timer1Timer(main->Timer1);
+    EXPECT_EQ(main->AlbumChanged, 1) << "engine error " << g_ImageOpe->LastError;
+    ASSERT_EQ(g_Flames->count, 1);
+    const auto* item = g_Flames->Item(0);
+    EXPECT_EQ(item->formatCode, 16);
+    EXPECT_EQ(item->width, 333);
+    EXPECT_EQ(item->height, 250);
+    const std::string albumFile = item->albumFile;
+    EXPECT_EQ(albumFile.substr(albumFile.size() - 4), ".fpx");
+    std::string original, kept;
+    ASSERT_TRUE(ReadFileBytes(picture, original));
+    ASSERT_TRUE(ReadFileBytes(item->albumFile, kept));
+    EXPECT_TRUE(original == kept);
+    EXPECT_TRUE(FileExists(item->thumbnailFile));
+    // 333 x 250 shrunk into the 100 x 75 box.
+    EXPECT_EQ(g_Flames->Cell(0)->thumbnail->Picture()->Width(), 99);
+    EXPECT_EQ(g_Flames->Cell(0)->thumbnail->Picture()->Height(), 75);
+    g_CommandLineFile.clear();
+    RunClose();
+    DeleteFileA(picture.c_str());
+}
+
 TEST_F(MainWindow, KeywordHelpAsksTheHelpFileForItsIndex) {
     std::vector<std::pair<UINT, std::string>> calls;
     Seams().WinHelp = [&](HWND, const std::string& file, UINT cmd, ULONG_PTR data) {

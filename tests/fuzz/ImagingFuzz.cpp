@@ -1,10 +1,10 @@
 // libFuzzer target over the imaging library's decoders of untrusted files
-// (BMP, packed DIB, PCX, PNG, JPEG) and the polygon selection. Built natively
-// by scripts/fuzz-imaging, with the address and undefined-behaviour checkers.
+// (BMP, packed DIB, PCX, PNG, JPEG, TIFF) and the polygon selection.
 #include "imaging/BmpFormat.h"
 #include "imaging/JpegFormat.h"
 #include "imaging/PcxFormat.h"
 #include "imaging/PngFormat.h"
+#include "imaging/TiffFormat.h"
 #include "imaging/Transform.h"
 
 #include <cstring>
@@ -20,6 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
     imaging::DecodePcx(d, n, p);
     imaging::DecodePng(d, n, p);
     imaging::DecodeJpeg(d, n, p);
+    if (imaging::ProbeTiff(d, n, f))
+        imaging::DecodeTiff(d, n, p);
     if (n >= 32) {
         int xy[8];
         std::memcpy(xy, d, sizeof xy);
