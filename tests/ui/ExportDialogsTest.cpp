@@ -3,10 +3,13 @@
 // compressor chooser, the width limit and the settings they keep.
 #include "engine/Lang.h"
 #include "engine/Profile.h"
+#include "engine/Ssmovie.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "ui/Cspin.h"
 #include "ui/HTMLdlg.h"
 #include "ui/Movie.h"
+#include "ui/PBar.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,7 @@ protected:
         Application->CreateForm(mainForm);
         Application->CreateForm(frmMovie);
         Application->CreateForm(frmHTML);
+        Application->CreateForm(frmWait);
     }
     void SetUp() override {
         profile = new CProfile(tmp.Path());
@@ -288,4 +292,20 @@ TEST_F(ExportDialogs, HtmlColoursAndStoredSettings) {
     h->edTitle->Font()->SetColor(clBlack);
     h->edTitle->SetText("My Pictures");
     h->seMax->SetValue(480);
+}
+
+// The movie writer stops on the progress window's Stop button.
+TEST_F(ExportDialogs, MovieWriterHearsTheProgressWindowsStop) {
+    forms::TStringList frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.Add(tmp / ("f" + std::to_string(i) + ".bmp"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(frames[i], uitest::SmallBmp(4, 2)));
+    }
+    frmWait->StopFlag = 0;
+    EXPECT_TRUE(WriteAviFromBitmaps(frames, tmp / "whole.avi", 1, 15, 0));
+    frmWait->btnAbort->Click();
+    EXPECT_FALSE(WriteAviFromBitmaps(frames, tmp / "stopped.avi", 1, 15, 0));
+    EXPECT_TRUE(uitest::FileExists(tmp / "whole.avi"));
+    EXPECT_FALSE(uitest::FileExists(tmp / "stopped.avi"));
+    frmWait->StopFlag = 0;
 }
