@@ -29,8 +29,9 @@ public:
     }
     bool Size(LARGE_INTEGER& size) { return GetFileSizeEx(h_, &size) != 0; }
     bool Seek(DWORD offset) {
-        return SetFilePointer(h_, static_cast<LONG>(offset), nullptr, FILE_BEGIN) ==
-               offset;
+        LARGE_INTEGER to{};
+        to.QuadPart = offset;
+        return SetFilePointerEx(h_, to, nullptr, FILE_BEGIN) != 0;
     }
 
 private:
@@ -39,13 +40,9 @@ private:
 
 // The file header ("BM" checked) and the info header of a bitmap file.
 bool ReadHeaders(ReadFileHandle& f, BITMAPFILEHEADER& fileHeader, BITMAPINFOHEADER& info) {
-    if (!f.Ok() || !f.Read(&fileHeader.bfType, 2) || fileHeader.bfType != 0x4D42)
-        return false;
-    BYTE rest[FileHeaderBytes - 2];
-    if (!f.Read(rest, sizeof rest))
-        return false;
-    CopyMemory(&fileHeader.bfSize, rest, sizeof rest);
-    return f.Read(&info, InfoHeaderBytes);
+    static_assert(sizeof fileHeader == FileHeaderBytes);
+    return f.Ok() && f.Read(&fileHeader, FileHeaderBytes) && fileHeader.bfType == 0x4D42 &&
+           f.Read(&info, InfoHeaderBytes);
 }
 
 void ProcessMessages() {
