@@ -75,7 +75,25 @@ int CVexilIO::Result() {
 }
 
 bool CVexilIO::LockLink(DWORD waitMs) {
+    if (State().inExchange)
+        return false; // a handler that runs inside this thread's exchange
     return WaitHandlePumping(linkLock_, waitMs);
+}
+
+bool CVexilIO::Occupy(DWORD waitMs) {
+    if (!LockLink(waitMs))
+        return false;
+    ++State().inExchange;
+    return true;
+}
+
+void CVexilIO::Release() {
+    --State().inExchange;
+    UnlockLink();
+}
+
+bool CVexilIO::InExchange() {
+    return State().inExchange != 0;
 }
 
 void CVexilIO::UnlockLink() {
@@ -110,6 +128,7 @@ int CVexilIO::Transact() {
 }
 
 int CVexilIO::TransactLocked(ThreadState& s) {
+    ++s.inExchange;
     exchangeFlag_ = 1;
     int result = rcOk;
     s.frame[0] = 0xFF;
@@ -150,6 +169,7 @@ int CVexilIO::TransactLocked(ThreadState& s) {
         }
     }
     exchangeFlag_ = 0;
+    --s.inExchange;
     return result;
 }
 

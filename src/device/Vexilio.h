@@ -113,15 +113,28 @@ public:
     DWORD LastSendTick() const { return lastSendTick_; }
 
     // Holds the link for a sequence of exchanges of the calling thread (other
-    // threads wait). Recursive.
+    // threads wait). Recursive for the sequence's own calls, but not for a
+    // message handler that runs while this thread is inside an exchange (or
+    // a stretch marked with Occupy): that call is refused at once, as is its
+    // Transact, so a second exchange never starts under the first.
     bool LockLink(DWORD waitMs = LockWaitMs);
     void UnlockLink();
+
+    // Marks the calling thread as busy on the line for a stretch that is not
+    // one exchange (a picture transfer, the switch of the line's settings),
+    // with the link held; Release ends it. Calls that come from message
+    // handlers meanwhile are refused as above.
+    bool Occupy(DWORD waitMs = LockWaitMs);
+    void Release();
+    // True while the calling thread is inside an exchange or occupied.
+    bool InExchange();
 
 private:
     struct ThreadState {
         uint8_t frame[FrameBytes]{};
         uint8_t reply[FrameBytes]{};
         int result = 0;
+        int inExchange = 0; // depth of exchanges and occupied stretches
     };
     ThreadState& State();
     int TransactLocked(ThreadState& s);

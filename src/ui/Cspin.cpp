@@ -316,6 +316,21 @@ bool TCSpinEdit::IsValidChar(char Key) {
 }
 
 void TCSpinEdit::KeyDown(WORD& Key, TShiftState Shift) {
+    if (Key == VK_RETURN) {
+        // Enter confirms the dialog while the focus stays here: the typed
+        // number is clamped first, as when the field is left, so that the
+        // default button never reads a number outside the bounds.
+        int32_t v = Value();
+        if (CheckValue(v) != v)
+            SetValue(v);
+        TCustomEdit::KeyDown(Key, Shift);
+        if (Key == 0)
+            return;
+        Key = 0; // no line break in the field
+        if (TForm* f = GetParentForm())
+            f->DialogKey(VK_RETURN, Handle());
+        return;
+    }
     if (Key == VK_UP)
         UpClick(this);
     else if (Key == VK_DOWN)
@@ -336,9 +351,11 @@ void TCSpinEdit::KeyPress(char& Key) {
 }
 
 bool TCSpinEdit::WantsKey(WORD key) {
-    // Enter, Esc and Tab belong to the dialog (the default and cancel
-    // buttons, the next field), as in a single-line field.
-    return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT;
+    // Esc and Tab belong to the dialog (the cancel button, the next field),
+    // as in a single-line field; Enter comes here first (KeyDown) and then
+    // goes on to the dialog.
+    return key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT ||
+           key == VK_RETURN;
 }
 
 void TCSpinEdit::TextChanged() {

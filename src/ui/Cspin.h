@@ -88,8 +88,9 @@ public:
 
     // Reading keeps only the digits of the text (and writes them back); an
     // empty or too long number reads as MinValue. Not clamped: a typed
-    // number out of the bounds is clamped when the field is left, stepped or
-    // written; readers that act at once use Checked().
+    // number out of the bounds is clamped when the field is left, stepped,
+    // written or confirmed with Enter; readers that act while the number is
+    // being typed use Checked().
     int32_t Value();
     void SetValue(int32_t v);
     int32_t GetValue() { return Value(); }

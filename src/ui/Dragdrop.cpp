@@ -1,6 +1,23 @@
 #include "ui/Dragdrop.h"
 
+#include "engine/Frames.h"
+#include "engine/Messages.h"
+#include "ui/Dropsub.h"
+#include "ui/MltImg.h"
+
 std::vector<std::string> DroppedNames;
+
+namespace {
+
+HWND targetWindow = nullptr;
+CDropTarget* target = nullptr;
+
+bool OffersFileList(IDataObject* data) {
+    FORMATETC format = FileListFormat();
+    return data && data->QueryGetData(&format) == S_OK;
+}
+
+} // namespace
 
 int ReadDroppedFiles(HDROP drop) {
     DroppedNames.clear();
@@ -16,4 +33,100 @@ int ReadDroppedFiles(HDROP drop) {
         DroppedNames.push_back(name);
     }
     return static_cast<int>(DroppedNames.size());
+}
+
+FORMATETC FileListFormat() {
+    return FORMATETC{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
+
+CDropTarget* DropTarget() {
+    return target;
+}
+
+void RegisterDropTarget(HWND window) {
+    targetWindow = window;
+    if (!target)
+        target = new CDropTarget();
+    OleInitialize(nullptr);
+    RegisterDragDrop(window, target);
+    DroppedNames.clear();
+}
+
+void RevokeDropTarget() {
+    if (targetWindow)
+        RevokeDragDrop(targetWindow);
+    OleUninitialize();
+    DroppedNames.clear();
+    DroppedNames.shrink_to_fit();
+}
+
+bool CanAcceptDrop(DWORD, POINTL pt) {
+    if ((frmMltImg && frmMltImg->Showing()) || (g_Flames && g_Flames->count >= MaxAlbumItems))
+        return false;
+    AutoScrollOnDrag(pt.x, pt.y);
+    return OwnDragActive != 1;
+}
+
+STDMETHODIMP CDropTarget::QueryInterface(REFIID riid, void** object) {
+    if (!object)
+        return E_POINTER;
+    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDropTarget)) {
+        *object = static_cast<IDropTarget*>(this);
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) CDropTarget::AddRef() {
+    return 1;
+}
+
+STDMETHODIMP_(ULONG) CDropTarget::Release() {
+    return 1;
+}
+
+STDMETHODIMP CDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
+    const HRESULT result = OffersFileList(data) ? S_OK : S_FALSE;
+    DragOver(keyState, pt, effect);
+    return result;
+}
+
+STDMETHODIMP CDropTarget::DragOver(DWORD keyState, POINTL pt, DWORD* effect) {
+    if (effect)
+        *effect = CanAcceptDrop(keyState, pt) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return S_OK;
+}
+
+STDMETHODIMP CDropTarget::DragLeave() {
+    return S_OK;
+}
+
+STDMETHODIMP CDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL pt, DWORD* effect) {
+    if (!CanAcceptDrop(keyState, pt)) {
+        if (effect)
+            *effect = DROPEFFECT_NONE;
+        return S_FALSE;
+    }
+    if (!OffersFileList(data)) {
+        if (effect)
+            *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
+    FORMATETC format = FileListFormat();
+    STGMEDIUM medium{};
+    if (SUCCEEDED(data->GetData(&format, &medium))) {
+        if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+            GlobalLock(medium.hGlobal);
+            const int n = ReadDroppedFiles(static_cast<HDROP>(medium.hGlobal));
+            // The names are loaded once the drag is over.
+            if (n > 0 && targetWindow)
+                PostMessageA(targetWindow, WM_INSERTFILES, static_cast<WPARAM>(-1), n);
+            GlobalUnlock(medium.hGlobal);
+        }
+        ReleaseStgMedium(&medium);
+    }
+    if (effect)
+        *effect = DROPEFFECT_COPY;
+    return S_OK;
 }

@@ -83,8 +83,10 @@ void TfrmMain::LoadFileList(const std::vector<std::string>& names, int index) {
     for (const std::string& name : SortedNames(names)) {
         if (frmWait && frmWait->StopFlag == 1)
             break;
+        // An album file adds all its pictures: the next name goes after them.
+        const int before = AlbumCount();
         if (LoadFile(name, index))
-            ++index;
+            index += std::max(1, AlbumCount() - before);
         else if (g_ImageOpe->LastError == ieAlbumFull)
             break;
     }
@@ -249,9 +251,9 @@ void TfrmMain::mnuCaptureClick(TObject*) {
 // ---------------------------------------------------------------------------
 // Edit menu
 
-bool TfrmMain::PutSelectionOnClipboard() {
+bool TfrmMain::PutSelectionOnClipboard(std::vector<int>* listed) {
     EmptyClipboard();
-    HGLOBAL list = BuildDropFiles();
+    HGLOBAL list = BuildDropFiles(listed);
     if (!list)
         return false;
     if (!SetClipboardData(CF_HDROP, list)) {
@@ -272,11 +274,21 @@ void TfrmMain::mnuCutClick(TObject*) {
     if (!OpenClipboard(Handle()))
         return;
     SetBusy(true);
-    const bool listed = PutSelectionOnClipboard();
+    std::vector<int> listed;
+    const bool placed = PutSelectionOnClipboard(&listed);
     CloseClipboard();
-    // Only pictures whose list is on the clipboard leave the album; their
-    // files stay for a later Paste.
-    if (listed) {
+    // Only pictures that the list on the clipboard names leave the album (a
+    // capture picture whose bitmap could not be made stays); their files stay
+    // for a later Paste.
+    if (placed) {
+        std::vector<bool> named(g_Flames->count, false);
+        for (int i : listed)
+            if (i >= 0 && i < g_Flames->count)
+                named[i] = true;
+        for (int i = 0; i < g_Flames->count; ++i)
+            if (!named[i])
+                g_Flames->Cell(i)->SetSelected(false);
+        g_Flames->UpdateSelection();
         g_Flames->DeleteSelected(false);
         AlbumChanged = 1;
     }

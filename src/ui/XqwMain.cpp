@@ -10,6 +10,8 @@
 #include "engine/Profile.h"
 #include "forms/SysUtils.h"
 #include "ui/AutoSave.h"
+#include "ui/Dragdrop.h"
+#include "ui/Dropsub.h"
 #include "ui/HTMLdlg.h"
 #include "ui/ImgFmt.h"
 #include "ui/ImgProp.h"
@@ -277,6 +279,9 @@ TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {
     mnuAlbumOpen->OnClick = Bind(this, &TfrmMain::mnuAlbumOpenClick);
     mnuImgOpen->OnClick = Bind(this, &TfrmMain::mnuImgOpenClick);
     mnuCapture->OnClick = Bind(this, &TfrmMain::mnuCaptureClick);
+    mnuImgSave->OnClick = Bind(this, &TfrmMain::mnuImgSaveClick);
+    mnuFmt->OnClick = Bind(this, &TfrmMain::mnuFmtClick);
+    BindPanelEvents();
 
     // Single instance: the mutex is made here, and whoever did not make it
     // ends at once, showing nothing. Creating and then testing for an
@@ -380,11 +385,13 @@ void TfrmMain::FormCreate(TObject*) {
     g_Flames->PropItem = pmProp;
     g_Flames->OnOpenViewer = Bind(this, &TfrmMain::mnuViewClick);
     InstallAlbumFiles();
+    g_Flames->StartFileDrag = [] { StartFileDrag(); };
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
     g_Lang->LoadCaptions(g_Profile->ProgramDir() + "\\xqw40.cpt");
     SetCaption(Msg("TI_MAIN"));
     Application->SetTitle(Caption());
+    CreateIconBars();
 }
 
 void TfrmMain::FormShow(TObject*) {
@@ -393,12 +400,15 @@ void TfrmMain::FormShow(TObject*) {
         SetHeight(450);
     }
     g_Lang->ApplyToForm(this);
+    SetIconCaptions();
     ApplyModel(Msg("MODEL_ID"));
     Application->HelpFile =
         ProgramFolder + HelpFileName(ModelCode, g_Lang->Language() == MLang::LangJapanese);
     PageFlag = 1;
     SetPage(0);
     AlbumChanged = 0;
+    RegisterDropTarget(Handle());
+    InitDragSource();
     Timer1->SetEnabled(true);
 }
 
@@ -414,6 +424,7 @@ void TfrmMain::ApplyModel(const std::string& code) {
         exportIconOff_[7] = true;
     }
     DiagnosticFlag = rules.Diagnostic ? 1 : 0;
+    ApplyIconModel();
 }
 
 void TfrmMain::SetPage(int page) {
@@ -424,6 +435,7 @@ void TfrmMain::SetPage(int page) {
             ilPage->GetBitmap(picture, &bmp);
             imgTab->Picture()->Assign(&bmp);
         }
+        SetPageBars(page);
     }
     PageFlag = static_cast<uint8_t>(page);
 }
@@ -479,6 +491,8 @@ void TfrmMain::FormClose(TObject*, TCloseAction&) {
     SaveFormPosition(this);
     // The album's numbered pictures and thumbnails and the other work files.
     g_ImageOpe->DeleteMatchingFiles(ProgramFolder + "yxv*.*");
+    RevokeDropTarget();
+    DoneDragSource();
     ReleaseClipboard();
     if (InstanceMutex) {
         CloseHandle(InstanceMutex);

@@ -20,6 +20,7 @@
 extern std::string g_CommandLineFile;
 
 class CImageOpe;
+class CIcons;
 
 // The program's image engine; made by the main window at creation, with the
 // main window as its notify window.
@@ -233,6 +234,41 @@ public:
     // at the end) after the limit test.
     void PasteFiles();
 
+    // Image save and Change Format (XqwExport.cpp). SaveOneImage: the format
+    // dialog, the save dialog and the export of one picture (1 saved, 0
+    // cancelled or failed); SaveRestUnattended: the selected pictures from
+    // the index on with the same settings into the remembered folder (1 all
+    // saved, 0 stopped or failed).
+    void mnuImgSaveClick(forms::TObject* Sender);
+    void mnuFmtClick(forms::TObject* Sender);
+    int SaveOneImage(int index);
+    int SaveRestUnattended(int from);
+
+    // The left icon panel, the menus' enabling and the rubber band.
+    CIcons* ImportBar = nullptr;
+    CIcons* ExportBar = nullptr;
+    void imgTabMouseDown(forms::TObject* Sender, forms::TMouseButton Button,
+                         forms::TShiftState Shift, int X, int Y);
+    void imgTabMouseMove(forms::TObject* Sender, forms::TShiftState Shift, int X, int Y);
+    void imgTabMouseUp(forms::TObject* Sender, forms::TMouseButton Button,
+                       forms::TShiftState Shift, int X, int Y);
+    void pnlIcoClick(forms::TObject* Sender);
+    void lblExpClick(forms::TObject* Sender);
+    void mnuEditClick(forms::TObject* Sender);
+    void mnuExportClick(forms::TObject* Sender);
+    void mnuWinClick(forms::TObject* Sender);
+    void pmMainPopup(forms::TObject* Sender);
+    // Enables or greys the File, Edit, Import, Export and Window menus.
+    void EnableMainMenus(bool on);
+    void sbTNMouseDown(forms::TObject* Sender, forms::TMouseButton Button,
+                       forms::TShiftState Shift, int X, int Y);
+    void sbTNMouseMove(forms::TObject* Sender, forms::TShiftState Shift, int X, int Y);
+    void sbTNMouseUp(forms::TObject* Sender, forms::TMouseButton Button,
+                     forms::TShiftState Shift, int X, int Y);
+    // The command of an icon (page 1 Import, 0 Export): the menu item whose
+    // choice it runs.
+    forms::TMenuItem* IconCommand(int page, int index) const;
+
     // The main window's messages.
     void OnImageAdded(forms::TMessage& m);
     void OnCaptureDone(forms::TMessage& m);
@@ -250,10 +286,20 @@ protected:
     static void ShowError(HWND owner, const std::string& text);
 
 private:
+    // The panel's parts: binding the handlers, the two icon bars and their
+    // captions, the model's unavailable icons.
+    void BindPanelEvents();
+    void CreateIconBars();
+    void SetIconCaptions();
+    void ApplyIconModel();
+    // Shows the bar of the page (1 Import, 0 Export) and hides the other.
+    void SetPageBars(int page);
+    bool MultiImageShowing() const;
     // Hourglass and the window disabled while on; back to normal when off.
     void SetBusy(bool on);
     // Puts the selection's file list on the clipboard; true when it is there.
-    bool PutSelectionOnClipboard();
+    // When listed is given, it receives the album indexes the list names.
+    bool PutSelectionOnClipboard(std::vector<int>* listed = nullptr);
     // Empties the clipboard when this window owns it.
     void ReleaseClipboard();
     // Runs an import dialog from the remembered folder of the settings key;

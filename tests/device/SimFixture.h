@@ -29,6 +29,16 @@ public:
     }
 };
 
+// A message-only window of its own class whose messages go to proc (the
+// class is registered at the first call).
+inline HWND MessageWindow(const char* className, WNDPROC proc) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = className;
+    RegisterClassA(&wc); // fails harmlessly when registered before
+    return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
 class SimTest : public ::testing::Test {
 protected:
     void SetUp() override {

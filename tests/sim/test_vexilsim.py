@@ -248,6 +248,39 @@ class SimulatorTest(unittest.TestCase):
         self.assertEqual(self.out, [vp.sptp_ack(20)])
         self.assertEqual(self.req("mode")[0], "control")
 
+    def test_packet_faults(self):
+        self.req("add 20 capture")
+        self.req("picture 20 yuv 64 64")  # three packets
+        self.ask(20, "7c70 5350545031")
+        self.out.clear()
+        self.sim.feed(vp.sptp_frame(20, ord(":"), h("00")))
+        self.sim.run_timers()
+        good = vp.parse_packet(self.out[1])[0]
+        self.assertEqual((good["block"], good["total"]), (0, 6144))
+        # (fault, block, total) of the packet sent again, or None for no packet
+        cases = [("skipblock", 1, 6144), ("bigblock", 400, 6144), ("hugetotal", 0, 0x7FFFFFFF),
+                 ("ok", 0, 6144), ("silence", None, None)]
+        for fault, block, total in cases:
+            with self.subTest(fault=fault):
+                self.req("pfault 20 " + fault)
+                self.out.clear()
+                self.sim.feed(vp.sptp_frame(20, ord("5")))
+                if block is None:
+                    self.assertEqual(self.out, [])
+                    continue
+                fields = vp.parse_packet(self.out[0])[0]
+                self.assertEqual((fields["block"], fields["total"]), (block, total))
+        self.req("pfault 20 overlong")
+        self.out.clear()
+        self.sim.feed(vp.sptp_frame(20, ord("5")))
+        self.assertGreater(len(self.out[0]), 4200)
+        self.req("pfault 20 leave")
+        self.out.clear()
+        self.sim.feed(vp.sptp_frame(20, ord("1")))
+        self.assertEqual(self.out, [])
+        self.assertEqual(self.req("mode")[0], "control")
+        self.assertEqual(self.sim.request("pfault 20 nonsense")[0][:3], "err")
+
     def test_log_has_times_and_both_directions(self):
         self.req("add 6 deck_a")
         self.ask(6, "7c4e20")

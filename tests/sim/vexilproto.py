@@ -223,8 +223,10 @@ class Picture:
         self.count = max(1, -(-self.total // self.block))
 
     @classmethod
-    def yuv(cls, width=32, height=16):
-        return cls(0x00, synthetic_yuv(width, height), width, height)
+    def yuv(cls, width=32, height=16, data=None):
+        if data is None:
+            data = synthetic_yuv(width, height)
+        return cls(0x00, data, width, height)
 
     @classmethod
     def dv(cls, layout=0x60, lines=525, frame=None):

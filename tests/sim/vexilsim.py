@@ -22,18 +22,25 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    name_hex=HEX scenes=F,F,...
                                    first_packet_delay=MS id=N
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
-                                   (KIND: see FAULTS, or st=XX for that status);
+                                   (KIND: see FAULTS, or st=XX for that status;
+                                   "ok" lets an answer pass unharmed);
                                    a command answered with a status that does
                                    not accept it, or never heard (silence),
                                    changes nothing on the device
+    pfault ID KIND [COUNT]         the next COUNT picture packets of ID go
+                                   wrong, the first one of a transfer too
+                                   (KIND: see PACKET_FAULTS)
     send HEX                       bytes out on the line as they stand
     hangup                         the line dies under the host; COMn then
                                    leads to a fresh one
-    picture ID yuv W H | dv LAYOUT LINES [FILE]
+    picture ID yuv W H [FILE] | dv LAYOUT LINES [FILE]
                                    LAYOUT 40, 60 or 70 (hex); LINES 525 or
-                                   625; FILE a raw DV frame to send instead
-                                   of a synthetic one
+                                   625; FILE a raw DV frame (or a YUV0
+                                   capture file) to send instead of a
+                                   synthetic picture
     packet ID K                    the bytes of packet K of ID's picture
+    wire 0|1                       1: the device's bytes take their time on
+                                   the line (10 bits each at the rate)
     log                            "T rx|tx HEX" per frame, T in ms
     clearlog
     line                           speed, data bits, parity, stop bits
@@ -57,7 +64,8 @@ import time
 import tty
 
 from vexilproto import (DLE, SYN, SPTP_ACKED, RATE_PARAMS, Picture, accepts, control_reply,
-                        control_frame_ok, sptp_frame_length, sptp_frame_ok, sptp_ack)
+                        control_frame_ok, dle_double, packet_header, picture_packet,
+                        sptp_frame_length, sptp_frame_ok, sptp_ack)
 
 EXTPROC = 0o200000
 TIOCPKT_IOCTL = 0x40
@@ -88,8 +96,14 @@ PROFILES = {
                     capture=True),
 }
 
-FAULTS = ("silence", "badsum", "badheader", "short", "garbage", "refused", "notready",
+FAULTS = ("ok", "silence", "badsum", "badheader", "short", "garbage", "refused", "notready",
           "executing", "badpacket", "nak")
+# Picture packets gone wrong: not sent, bytes that are no packet, cut at 700
+# bytes, one payload byte short, the next block in place of this one, block
+# number 400, a total size of 0x7FFFFFFF, a packet run past every receive
+# area, or the device leaving the transfer (back to control, nothing sent).
+PACKET_FAULTS = ("ok", "silence", "garbage", "short", "badpacket", "skipblock", "bigblock",
+                 "hugetotal", "overlong", "leave")
 
 
 class Device:
@@ -120,6 +134,7 @@ class Device:
         self.photo_search = False
         self.scene_found = False
         self.faults = []
+        self.packet_faults = []
         self.picture = Picture.yuv()
         self.first_packet_delay = 0.0
 
@@ -377,6 +392,7 @@ class Simulator:
         self.packet_no = 0
         self.rate = 9600
         self.timers = []
+        self.wire = False
 
     def device(self, dev_id):
         for d in self.devices:
@@ -388,12 +404,20 @@ class Simulator:
     def send(self, data):
         self.log.append((self.ms(), "tx", bytes(data)))
         view = memoryview(bytes(data))
+        start, sent = time.monotonic(), 0
         while view:
             try:
-                n = os.write(self.master, view)
+                n = os.write(self.master, view[:64] if self.wire else view)
                 view = view[n:]
+                sent += n
             except BlockingIOError:
                 select.select([], [self.master], [], 1.0)
+            if self.wire:
+                # Each byte takes its time on the line: 10 bits at the rate.
+                rate = self.rate if self.mode == "sptp" else 9600
+                delay = start + sent * 10.0 / rate - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
 
     def feed(self, data):
         self.buf += data
@@ -547,9 +571,24 @@ class Simulator:
 
     def send_packet(self, dev, fault):
         pic = dev.picture
+        if dev.packet_faults:
+            fault = dev.packet_faults.pop(0)
+        if fault == "leave":
+            self.mode, self.rate = "control", 9600
+            return
         if self.packet_no >= pic.count or fault == "silence":
             return
         packet = pic.packet(self.sptp_id, self.packet_no)
+        if fault == "skipblock" and self.packet_no + 1 < pic.count:
+            packet = pic.packet(self.sptp_id, self.packet_no + 1)
+        elif fault in ("bigblock", "hugetotal"):
+            k = self.packet_no
+            header = packet_header(400 if fault == "bigblock" else k,
+                                   0x7FFFFFFF if fault == "hugetotal" else pic.total,
+                                   pic.flags, pic.width, pic.height)
+            packet = picture_packet(self.sptp_id, header, pic.payload(k), k == pic.count - 1)
+        elif fault == "overlong":
+            packet = packet[:-5] + dle_double(b"\x10" * 2100) + packet[-5:]
         if fault == "badpacket":
             packet = packet[:-7] + packet[-6:]  # one payload byte short
         elif fault == "garbage":
@@ -637,10 +676,20 @@ class Simulator:
                     return ["err unknown fault " + args[1]]
                 dev.faults += [args[1]] * (int(args[2]) if len(args) > 2 else 1)
                 return ["ok"]
+            if cmd == "pfault":
+                dev = self.need(args[0])
+                if args[1] not in PACKET_FAULTS:
+                    return ["err unknown packet fault " + args[1]]
+                dev.packet_faults += [args[1]] * (int(args[2]) if len(args) > 2 else 1)
+                return ["ok"]
             if cmd == "picture":
                 dev = self.need(args[0])
                 if args[1] == "yuv":
-                    dev.picture = Picture.yuv(int(args[2]), int(args[3]))
+                    data = None
+                    if len(args) > 4:  # a YUV0 capture file: its picture data
+                        with open(args[4], "rb") as f:
+                            data = f.read()[16:]
+                    dev.picture = Picture.yuv(int(args[2]), int(args[3]), data)
                 else:
                     frame = None
                     if len(args) > 4:
@@ -659,6 +708,9 @@ class Simulator:
                 return ["ok"]
             if cmd == "hangup":
                 self.hang_up()
+                return ["ok"]
+            if cmd == "wire":
+                self.wire = args[0] != "0"
                 return ["ok"]
             if cmd == "clearlog":
                 self.log = []

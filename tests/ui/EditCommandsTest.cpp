@@ -3,6 +3,7 @@
 // commands, the import dialogs and their remembered folders, and the
 // overwrite and selection questions.
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "device/AvCtl.h"
@@ -89,19 +90,7 @@ protected:
         frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
         main->Show();
     }
-    void TearDown() override {
-        if (OpenClipboard(nullptr)) {
-            EmptyClipboard();
-            CloseClipboard();
-        }
-        main->AlbumChanged = 0;
-        main->mnuNewClick(main);
-        FreeAndNil(frmWait);
-        main->Free();
-        main = nullptr;
-        g_Flames = nullptr;
-        Screen->SetCursor(crDefault);
-    }
+    void TearDown() override { uitest::EndAlbumWindow(main); }
 
     // A picture file in the test's folder, w pixels wide (the width tells the
     // pictures apart in the album).
@@ -116,26 +105,10 @@ protected:
             files.push_back(Picture("p" + std::to_string(first + i) + ".bmp", first + i));
         return files;
     }
-    std::vector<int> Widths() const {
-        std::vector<int> w;
-        for (int i = 0; i < g_Flames->count; ++i)
-            w.push_back(g_Flames->Item(i)->width);
-        return w;
-    }
-    void Select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < g_Flames->count; ++i)
-            g_Flames->Cell(i)->SetSelected(false);
-        for (int i : indexes)
-            g_Flames->Cell(i)->SetSelected(true);
-        g_Flames->UpdateSelection();
-    }
+    std::vector<int> Widths() const { return uitest::AlbumWidths(); }
+    void Select(std::initializer_list<int> indexes) { uitest::SelectOnly(indexes); }
     // Album items without pictures behind them (fast fillers for the limit).
-    void FillTo(int n) {
-        while (g_Flames->count < n) {
-            const int i = g_Flames->AddItem(g_Flames->count, std::string());
-            std::strcpy(g_Flames->Item(i)->albumFile, "C:\\nowhere\\filler.bmp");
-        }
-    }
+    void FillTo(int n) { uitest::FillAlbumTo(n); }
     // A file list of our own on the clipboard.
     static void PutFileList(const std::vector<std::string>& names) {
         size_t size = sizeof(DROPFILES) + 1;

@@ -276,11 +276,27 @@ TEST_F(SpinEdit, EnterReachesTheDefaultButtonFromTheField) {
     ok->SetBounds(150, 10, 75, 25);
     ok->SetDefault(true);
     int okClicks = 0;
-    ok->OnClick = [&](TObject*) { ++okClicks; };
+    std::vector<int> read;
+    ok->OnClick = [&](TObject*) {
+        ++okClicks;
+        read.push_back(spin->Value());
+    };
+    std::vector<WORD> keys;
+    spin->OnKeyDown = [&](TObject*, WORD& key, TShiftState) { keys.push_back(key); };
+    spin->MinValue = 1;
+    spin->MaxValue = 60;
     form->Show();
     spin->SetFocus();
     Key(VK_RETURN);
-    EXPECT_EQ(okClicks, 1);
+    // A typed number out of the bounds, confirmed with Enter, is clamped
+    // before the default button reads it.
+    spin->SetText("75");
+    Key(VK_RETURN);
+    Type("\r");
+    EXPECT_EQ(okClicks, 2);
+    EXPECT_THAT(read, ::testing::ElementsAre(1, 60));
+    EXPECT_THAT(keys, ::testing::ElementsAre(VK_RETURN, VK_RETURN));
+    EXPECT_EQ(spin->Text(), "60");
     EXPECT_EQ(spin->Text().find('\n'), std::string::npos);
 }
 

@@ -1,0 +1,98 @@
+#include "mailsend/MailSendApp.h"
+
+#include "mailsend/MailBox.h"
+#include "mailsend/MailSendDialog.h"
+#include "mailsend/MailSendRes.h"
+#include "mailsend/MailSession.h"
+
+const char kMailCountKey[] = "Software\\WYQ\\Kivu";
+const char kMailCountValue[] = "TIMES";
+
+namespace {
+
+// Exists while at least one sender runs; only its existence is tested.
+const char kInstanceMutex[] = "MailSenderInstance";
+// Held around each read-then-write of the count, so that senders starting
+// and ending at the same time never lose a step of it.
+const char kCountLock[] = "MailSenderCount";
+
+// Holds the count lock for its lifetime (bounded: a holder that hangs
+// delays the others by at most ten seconds).
+class CountLock {
+public:
+    CountLock() : mutex_(CreateMutexA(nullptr, FALSE, kCountLock)) {
+        if (mutex_) {
+            DWORD r = WaitForSingleObject(mutex_, 10000);
+            owned_ = r == WAIT_OBJECT_0 || r == WAIT_ABANDONED;
+        }
+    }
+    ~CountLock() {
+        if (owned_)
+            ReleaseMutex(mutex_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    CountLock(const CountLock&) = delete;
+    CountLock& operator=(const CountLock&) = delete;
+
+private:
+    HANDLE mutex_;
+    bool owned_ = false;
+};
+
+} // namespace
+
+bool ReadRegistryDword(const char* key, const char* name, DWORD& value) {
+    HKEY h;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS)
+        return false;
+    DWORD data = 0, size = sizeof data;
+    LONG rc = RegQueryValueExA(h, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&data), &size);
+    RegCloseKey(h);
+    if (rc != ERROR_SUCCESS)
+        return false;
+    value = data;
+    return true;
+}
+
+bool WriteRegistryDword(const char* key, const char* name, DWORD value) {
+    HKEY h;
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_WRITE, nullptr, &h, nullptr) !=
+        ERROR_SUCCESS)
+        return false;
+    RegSetValueExA(h, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(h);
+    return true;
+}
+
+bool MailSendApp::InitInstance() {
+    {
+        CountLock lock;
+        DWORD count = 1;
+        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kInstanceMutex);
+        if (other) {
+            CloseHandle(other);
+            DWORD stored = 0;
+            count = ReadRegistryDword(kMailCountKey, kMailCountValue, stored) ? stored + 1 : 1;
+        }
+        WriteRegistryDword(kMailCountKey, kMailCountValue, count);
+        instanceMutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
+    }
+
+    if (!MailSession::IsMailInstalled()) {
+        ShowStringMessage(IDS_NO_MAIL_SYSTEM);
+        return false;
+    }
+    MailSendDialog dialog(commandLine_, GetACP() == 932 ? 932 : 0);
+    dialog.DoModal();
+    return false;
+}
+
+int MailSendApp::ExitInstance() {
+    CountLock lock;
+    DWORD count = 0;
+    if (!ReadRegistryDword(kMailCountKey, kMailCountValue, count))
+        count = 0;
+    WriteRegistryDword(kMailCountKey, kMailCountValue, count ? count - 1 : 0);
+    return 0;
+}

@@ -1,0 +1,317 @@
+// The deck controller: status decoding, the polling thread against the
+// simulated deck, commands beside the polls, and the command link refusing a
+// second exchange from a message handler that runs inside the first.
+#include "SimFixture.h"
+#include "device/Defvtrcmd.h"
+#include "engine/Messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+Bytes Reply(const std::string& hex) {
+    Bytes r = Hex(hex);
+    r.resize(FrameBytes);
+    return r;
+}
+
+// The Part's worked cases of the status decode.
+TEST(DeckDecode, StatusRepliesGiveModeFrameRateAndTimecode) {
+    CVexilIO link;
+    VexilVtr vtr(link);
+    vtr.SetDeckMode(dmUnknown);
+
+    // Pause at 25 frames/s, -01:02:03:04.
+    EXPECT_TRUE(vtr.DecodeStatus(Reply("FCFF0603 05 04 01 42 03 04 29").data()));
+    EXPECT_EQ(vtr.DeckModeValue(), dmPause);
+    EXPECT_EQ(vtr.Fps(), 25);
+    EXPECT_EQ(vtr.Frames(), -93079);
+    EXPECT_EQ(vtr.TimecodeText(), "-01:02:03:04");
+    EXPECT_EQ(vtr.StatusBits(), dsPowerChanged | dsTimecodeChanged | dsModeChanged | dsPowerOn);
+    vtr.PowerChanged = vtr.TimecodeChanged = vtr.ModeChanged = 0;
+
+    // Stop with the same time code: idle, no time code change.
+    EXPECT_FALSE(vtr.DecodeStatus(Reply("FCFF0603 01 04 01 42 03 04 00").data()));
+    EXPECT_EQ(vtr.DeckModeValue(), dmStop);
+    EXPECT_TRUE(vtr.Idle());
+    EXPECT_EQ(vtr.StatusBits(), dsModeChanged | dsPowerOn);
+    vtr.ModeChanged = 0;
+
+    // No time code (byte 8 bit 6): time code and text stay.
+    EXPECT_FALSE(vtr.DecodeStatus(Reply("FCFF0603 01 00 05 05 45 05 00").data()));
+    EXPECT_EQ(vtr.Frames(), -93079);
+    EXPECT_EQ(vtr.TimecodeText(), "-01:02:03:04");
+
+    // Still executing: nothing but idle changes.
+    EXPECT_TRUE(vtr.DecodeStatus(Reply("FCFF0643 06 00 00 00 09 09 00").data()));
+    EXPECT_FALSE(vtr.Idle());
+    EXPECT_EQ(vtr.DeckModeValue(), dmStop);
+    EXPECT_FALSE(vtr.Moving());
+    EXPECT_EQ(vtr.StatusBits(), dsPowerOn);
+
+    // Moving: the mode waits for the detail query; the time code goes on.
+    EXPECT_TRUE(vtr.DecodeStatus(Reply("FCFF0603 06 00 00 00 00 01 00").data()));
+    EXPECT_TRUE(vtr.Moving());
+    EXPECT_EQ(vtr.DeckModeValue(), dmStop);
+    EXPECT_EQ(vtr.TimecodeText(), " 00:00:00:01");
+    EXPECT_EQ(vtr.Frames(), 1);
+}
+
+// A host window that acknowledges WM_DECKSTATUS as the transport window does:
+// a power change alone, then time code and mode; it keeps what it saw.
+struct DeckHost {
+    static DeckHost* current;
+    VexilVtr* vtr = nullptr;
+    std::vector<int> modes;         // each mode change shown
+    std::vector<std::string> texts; // each time code shown
+    std::vector<bool> power;        // each power change shown
+    int messages = 0;
+    HWND wnd = nullptr;
+
+    DeckHost() {
+        wnd = MessageWindow("DeckHost", Proc);
+        current = this;
+    }
+    ~DeckHost() {
+        DestroyWindow(wnd);
+        current = nullptr;
+    }
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_DECKSTATUS && current && current->vtr) {
+            DeckHost& d = *current;
+            ++d.messages;
+            if (l & dsPowerChanged) {
+                d.power.push_back((l & dsPowerOn) != 0);
+                d.vtr->PowerChanged = 0;
+                return 0;
+            }
+            if (l & dsTimecodeChanged) {
+                d.texts.push_back(d.vtr->TimecodeText());
+                d.vtr->TimecodeChanged = 0;
+            }
+            if (l & dsModeChanged) {
+                d.modes.push_back(static_cast<int>(w));
+                d.vtr->ModeChanged = 0;
+            }
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+};
+DeckHost* DeckHost::current = nullptr;
+
+// Serves messages until the condition holds (generous limit for loaded
+// machines); true when it did.
+bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 20000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        WaitPumping(10);
+    }
+    return true;
+}
+
+class Deck : public SimTest {
+protected:
+    void SetUp() override {
+        SimTest::SetUp();
+        sim.Do("add 6 deck_a");
+        vtr.SetDeviceID(6);
+        vtr.SetDeckMode(dmUnknown);
+        vtr.SetNotifyWindow(host.wnd);
+        host.vtr = &vtr;
+    }
+    void TearDown() override {
+        vtr.StopPolling();
+        SimTest::TearDown();
+    }
+    bool ShowsMode(int mode) {
+        return PumpUntil([&] { return !host.modes.empty() && host.modes.back() == mode; });
+    }
+    // The frames the host sent since the log was cleared, with their time.
+    std::vector<SimClient::Entry> Sent() { return sim.Received(); }
+
+    DeckHost host;
+    VexilVtr vtr{link};
+};
+
+TEST_F(Deck, PollingFollowsPlayStopSearchAndPause) {
+    sim.Do("set 6 mode=1 frames=0 fps=30");
+    vtr.StartPolling();
+    ASSERT_TRUE(ShowsMode(dmStop));
+    ASSERT_TRUE(PumpUntil([&] { return !host.power.empty(); }) || vtr.PowerOn());
+
+    struct Step {
+        int command, shown;
+    };
+    // Play, stop, search forward and back, reverse play, slow, pause: each
+    // shown once the deck has settled (moving modes through the detail query).
+    const Step steps[] = {{dmPlay, dmPlay},
+                          {dmStop, dmStop},
+                          {dmSearchForward, dmSearchForward},
+                          {dmSearchReverse, dmSearchReverse},
+                          {dmSlowForward, dmSlowForward},
+                          {dmPause, dmPause}};
+    for (const Step& s : steps) {
+        ASSERT_TRUE(vtr.SendCommand(s.command, true)) << s.command;
+        EXPECT_TRUE(ShowsMode(s.shown)) << "mode " << s.command << " shown as "
+                                        << (host.modes.empty() ? -1 : host.modes.back());
+    }
+    // Paused at a known place: the counter tells it.
+    host.texts.clear();
+    sim.Do("set 6 frames=" + std::to_string(((1 * 60 + 2) * 60 + 3) * 30 + 29));
+    EXPECT_TRUE(PumpUntil([&] { return !host.texts.empty() && host.texts.back() == " 01:02:03:29"; }))
+        << (host.texts.empty() ? "" : host.texts.back());
+    sim.Do("set 6 fps=25 frames=-93079");
+    EXPECT_TRUE(PumpUntil([&] { return !host.texts.empty() && host.texts.back() == "-01:02:03:04"; }))
+        << (host.texts.empty() ? "" : host.texts.back());
+    EXPECT_EQ(vtr.Fps(), 25);
+    // Every mode shown is one the deck was in; no mode 0 from an empty reply.
+    for (int m : host.modes)
+        EXPECT_TRUE(m == dmStop || m == dmPlay || m == dmPause || m == dmSearchForward ||
+                    m == dmSearchReverse || m == dmSlowForward || m == 6 || m == 7)
+            << m;
+}
+
+TEST_F(Deck, SilentOrGarblingDeckGivesNoFalseStatus) {
+    // Table: how the deck fails every answer.
+    for (const char* fault : {"silence", "garbage", "badsum", "badheader", "short"}) {
+        SCOPED_TRACE(fault);
+        sim.Do(std::string("fault 6 ") + fault + " 1000");
+        host.modes.clear();
+        host.texts.clear();
+        host.power.clear();
+        host.messages = 0;
+        vtr.SetDeckMode(dmUnknown);
+        vtr.StartPolling();
+        WaitPumping(1500); // many passes, and the power query after 31 of them
+        vtr.StopPolling();
+        EXPECT_EQ(host.messages, 0);
+        EXPECT_EQ(vtr.DeckModeValue(), dmUnknown);
+        EXPECT_FALSE(vtr.PowerOn());
+        sim.Do("reset");
+        sim.Do("add 6 deck_a");
+    }
+    // A deck that answered and then falls silent is reported off.
+    sim.Do("set 6 mode=5 frames=100");
+    vtr.StartPolling();
+    ASSERT_TRUE(ShowsMode(dmPause));
+    ASSERT_TRUE(PumpUntil([&] { return vtr.PowerOn(); }));
+    host.power.clear();
+    sim.Do("fault 6 silence 100000");
+    EXPECT_TRUE(PumpUntil([&] { return !host.power.empty(); }));
+    EXPECT_FALSE(host.power.empty() ? true : host.power.back());
+    EXPECT_EQ(vtr.DeckModeValue(), dmPause);
+}
+
+TEST_F(Deck, StopDuringABusyPollEndsPromptlyAndNothingFollows) {
+    // The deck never answers: every pass waits out its reply, and the power
+    // query takes five tries of its own.
+    sim.Do("fault 6 silence 100000");
+    for (DWORD after : {0u, 50u, 700u, 1300u}) {
+        vtr.StartPolling();
+        WaitPumping(after);
+        const DWORD start = GetTickCount();
+        vtr.StopPolling();
+        const DWORD took = GetTickCount() - start;
+        // One pass at most (a power query of five unanswered tries is about
+        // one second); generous for a loaded machine.
+        EXPECT_LT(took, 5000u) << "after " << after;
+        EXPECT_EQ(PollRunningFlag, 0);
+        sim.Do("clearlog");
+        WaitPumping(300);
+        EXPECT_TRUE(Sent().empty()) << "a frame after StopPolling";
+    }
+}
+
+TEST_F(Deck, CommandsAndPollsNeverShareTheLink) {
+    sim.Do("set 6 mode=1");
+    vtr.StartPolling();
+    ASSERT_TRUE(ShowsMode(dmStop));
+    sim.Do("clearlog");
+    // Commands from this thread while the thread polls: every frame on the
+    // wire is answered before the next one goes.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(vtr.SendCommand(i % 2 ? dmPause : dmPlay, true));
+        WaitPumping(30);
+    }
+    vtr.StopPolling();
+    bool lastWasHost = false;
+    int frames = 0;
+    for (auto& e : sim.Log()) {
+        if (e.rx) {
+            EXPECT_FALSE(lastWasHost) << "two frames without a reply between, at " << e.ms;
+            ++frames;
+        }
+        lastWasHost = e.rx;
+    }
+    EXPECT_GT(frames, 12);
+
+    // While another holds the link a command is refused with nothing sent.
+    ASSERT_TRUE(TryClaimLink());
+    sim.Do("clearlog");
+    EXPECT_FALSE(vtr.SendCommand(dmPlay, false));
+    EXPECT_FALSE(vtr.StepFrame(true));
+    ReleaseLink();
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(Deck, CommandWithWaitGivesUpAfterItsSenses) {
+    sim.Do("set 6 executing=100000");
+    sim.Do("clearlog");
+    EXPECT_FALSE(vtr.SendCommand(dmPlay, true));
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 1u + VexilVtr::CompletionSenses);
+    EXPECT_EQ(ToHex(sent[1].bytes.data() + 3, 3), "08 4e 20");
+}
+
+// A window whose handler starts an exchange; it runs inside the exchange of
+// the same thread when that exchange serves the thread's messages.
+struct Reentry {
+    static CVexilIO* link;
+    static std::vector<int> results;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_USER + 1 && link) {
+            link->SetCommand(6, DeckCommandTable[drPing]);
+            results.push_back(link->Transact());
+            results.push_back(link->TransactRetry(3) ? 1 : 0);
+            results.push_back(link->LockLink(100) ? 1 : 0);
+            return 0;
+        }
+        return DefWindowProcA(h, m, w, l);
+    }
+};
+CVexilIO* Reentry::link = nullptr;
+std::vector<int> Reentry::results;
+
+TEST_F(Deck, AHandlerInsideAnExchangeCannotStartAnother) {
+    HWND wnd = MessageWindow("ReentryHost", Reentry::Proc);
+    Reentry::link = &link;
+    Reentry::results.clear();
+    sim.Do("fault 6 silence"); // the status sense waits out its reply, serving messages
+    sim.Do("clearlog");
+    PostMessageA(wnd, WM_USER + 1, 0, 0);
+    link.SetCommand(6, DeckCommandTable[drStatusSense]);
+    EXPECT_EQ(link.Transact(), rcNoReply);
+    ASSERT_EQ(Reentry::results.size(), 3u) << "the handler did not run inside the exchange";
+    EXPECT_EQ(Reentry::results[0], rcNotSent);
+    EXPECT_EQ(Reentry::results[1], 0);
+    EXPECT_EQ(Reentry::results[2], 0);
+    EXPECT_EQ(Sent().size(), 1u);
+    // Outside an exchange the same handler talks as usual.
+    Reentry::results.clear();
+    SendMessageA(wnd, WM_USER + 1, 0, 0);
+    ASSERT_EQ(Reentry::results.size(), 3u);
+    EXPECT_EQ(Reentry::results[0], rcOk);
+    EXPECT_EQ(Reentry::results[1], 1);
+    EXPECT_EQ(Reentry::results[2], 1);
+    link.UnlockLink();
+    Reentry::link = nullptr;
+    DestroyWindow(wnd);
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The attachment list: command line, list file, full paths and the names the
+// open-file dialog returns.
+#include "TestSupport.h"
+#include "mailsend/AttachmentList.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+// Runs each test in a fresh current folder.
+class AttachmentList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char old[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, old);
+        oldDir_ = old;
+        ASSERT_TRUE(SetCurrentDirectoryA(dir_.Path().c_str()));
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(MAX_PATH, cwd);
+        cwd_ = cwd;
+    }
+    void TearDown() override { SetCurrentDirectoryA(oldDir_.c_str()); }
+    std::string In(const std::string& name) const { return cwd_ + "\\" + name; }
+
+    testsupport::TempDir dir_;
+    std::string oldDir_, cwd_;
+};
+
+TEST_F(AttachmentList, CommandLineTokensOptionsAndQuotes) {
+    std::string parent = cwd_.substr(0, cwd_.rfind('\\'));
+    struct Case {
+        std::string line;
+        bool showDialog;
+        Entries expected;
+    } cases[] = {
+        {"a.jpg", false, {In("a.jpg")}},
+        {"C:\\Pics\\A.JPG d:\\q.jpg", false, {"c:\\pics\\a.jpg", "d:\\q.jpg"}},
+        {"\"c:\\a b\\x.jpg\" y.jpg", false, {"c:\\a b\\x.jpg", In("y.jpg")}},
+        {"a.jpg  b.jpg ", false, {In("a.jpg"), In("b.jpg")}},
+        {"sub\\a.jpg ..\\b.jpg", false, {In("sub\\a.jpg"), parent + "\\b.jpg"}},
+        // Options are whole tokens outside quotes; inside a path they are text.
+        {"c:\\pic-x1.jpg", false, {"c:\\pic-x1.jpg"}},
+        {"c:\\dir\\-xmas.jpg -xmas.jpg", false, {"c:\\dir\\-xmas.jpg", In("-xmas.jpg")}},
+        {"\"c:\\my -x dir\\p.jpg\"", false, {"c:\\my -x dir\\p.jpg"}},
+        {"\"-x\"", false, {In("-x")}},
+        {"c:\\a-f b.jpg", false, {"c:\\a-f", In("b.jpg")}},
+        {"-X C:\\A.jpg", true, {"c:\\a.jpg"}},
+        {"c:\\a.jpg -x", true, {"c:\\a.jpg"}},
+        {"-x", true, {}},
+        {" ", false, {}},
+        {"-f missing.dat c:\\z.jpg", false, {"c:\\z.jpg"}},
+    };
+    for (const Case& c : cases) {
+        Entries entries;
+        CommandLineOptions o = ParseCommandLine(c.line, entries);
+        EXPECT_FALSE(o.empty) << c.line;
+        EXPECT_EQ(o.showDialog, c.showDialog) << c.line;
+        EXPECT_EQ(entries, c.expected) << c.line;
+    }
+    Entries entries;
+    EXPECT_TRUE(ParseCommandLine("", entries).empty);
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(AttachmentList, ListFileLinesInOrderTrimmedAndCompleted) {
+    std::string longLine = "c:\\" + std::string(297, 'x');
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        In("IMG_LIST.DAT"),
+        "a.jpg\r\n\r\n  \t \r\n  sub\\B.JPG  \r\nC:\\Abs\\C.jpg\n" + longLine + "\r\nlast.bmp"));
+    Entries expected = {In("a.jpg"),
+                        In("sub\\B.JPG"),
+                        "C:\\Abs\\C.jpg",
+                        longLine.substr(0, 259),
+                        In(std::string(41, 'x')),
+                        In("last.bmp")};
+
+    Entries entries;
+    ReadListFile("img_list.dat", entries);
+    EXPECT_EQ(entries, expected);
+
+    // From the command line as the album program gives it (the list file's
+    // short path), followed by a second name, which is an attachment; the
+    // list's lines keep their case.
+    char shortPath[MAX_PATH];
+    ASSERT_GT(GetShortPathNameA(In("IMG_LIST.DAT").c_str(), shortPath, MAX_PATH), 0u);
+    entries.clear();
+    CommandLineOptions o = ParseCommandLine("-f " + std::string(shortPath) + " extra.jpg", entries);
+    EXPECT_FALSE(o.showDialog);
+    expected.push_back(In("extra.jpg"));
+    EXPECT_EQ(entries, expected);
+
+    // "-x" before or after the list, and a quoted list path.
+    entries.clear();
+    EXPECT_TRUE(ParseCommandLine("-x -f \"" + In("IMG_LIST.DAT") + "\"", entries).showDialog);
+    EXPECT_EQ(entries.size(), 6u);
+    entries.clear();
+    ReadListFile("no such list.dat", entries);
+    EXPECT_TRUE(entries.empty());
+}
+
+TEST_F(AttachmentList, FullPathsStayWithinTheirBound) {
+    EXPECT_EQ(MakeFullPath(""), "");
+    EXPECT_EQ(MakeFullPath("c:\\x\\..\\y.jpg"), "c:\\x\\..\\y.jpg"); // a drive: as it is
+    EXPECT_EQ(MakeFullPath("\\dir\\f.jpg"), cwd_.substr(0, 2) + "\\dir\\f.jpg");
+    EXPECT_EQ(MakeFullPath("f.jpg"), In("f.jpg"));
+    // Too long for a path: dropped, never cut or overrun.
+    EXPECT_EQ(MakeFullPath(std::string(300, 'n')), "");
+    EXPECT_EQ(MakeFullPath(std::string(MAX_PATH - cwd_.size() - 1, 'n')), "");
+    EXPECT_EQ(MakeFullPath(std::string(MAX_PATH - cwd_.size() - 2, 'n')),
+              In(std::string(MAX_PATH - cwd_.size() - 2, 'n')));
+    EXPECT_EQ(MakeFullPath("sub\\" + std::string(280, 'n')), "");
+}
+
+TEST(OpenFileNames, OnePathOrFolderAndNames) {
+    const char multi[] = "c:\\dir\0a.jpg\0b c.jpg\0";
+    EXPECT_EQ(SplitOpenFileNames(multi, sizeof multi),
+              (Entries{"c:\\dir\\a.jpg", "c:\\dir\\b c.jpg"}));
+    const char root[] = "c:\\\0a.jpg\0b.jpg\0";
+    EXPECT_EQ(SplitOpenFileNames(root, sizeof root), (Entries{"c:\\a.jpg", "c:\\b.jpg"}));
+    const char one[] = "c:\\dir\\one.jpg\0";
+    EXPECT_EQ(SplitOpenFileNames(one, sizeof one), (Entries{"c:\\dir\\one.jpg"}));
+    const char unterminated[] = {'c', ':', '\\', 'a', '\0', 'b'};
+    EXPECT_TRUE(SplitOpenFileNames(unterminated, sizeof unterminated).empty());
+    EXPECT_TRUE(SplitOpenFileNames("\0", 1).empty());
+}
+
+} // namespace

@@ -1,0 +1,59 @@
+// Album helpers shared by the album window's tests: the pictures' widths in
+// album order (test pictures are told apart by their width), a selection of
+// exactly some cells, and filler items without pictures behind them.
+#pragma once
+
+#include "engine/Frames.h"
+#include "ui/PBar.h"
+#include "ui/XqwMain.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+inline std::vector<int> AlbumWidths() {
+    std::vector<int> w;
+    for (int i = 0; i < g_Flames->count; ++i)
+        w.push_back(g_Flames->Item(i)->width);
+    return w;
+}
+
+inline void SelectOnly(std::initializer_list<int> indexes) {
+    for (int i = 0; i < g_Flames->count; ++i)
+        g_Flames->Cell(i)->SetSelected(false);
+    for (int i : indexes)
+        g_Flames->Cell(i)->SetSelected(true);
+    g_Flames->UpdateSelection();
+}
+
+// Items up to n whose album file does not exist (fast fillers), placed on
+// the grid when place is set.
+inline void FillAlbumTo(int n, bool place = false) {
+    while (g_Flames->count < n) {
+        const int i = g_Flames->AddItem(g_Flames->count, std::string());
+        std::strcpy(g_Flames->Item(i)->albumFile, "C:\\nowhere\\filler.bmp");
+        if (place)
+            g_Flames->PlaceItem(i);
+    }
+}
+
+// Ends a test's album window: the clipboard emptied, the album cleared
+// without questions, the progress window (if any) and the window freed.
+template <class Main> void EndAlbumWindow(Main*& main) {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    main->AlbumChanged = 0;
+    main->mnuNewClick(main);
+    forms::FreeAndNil(frmWait);
+    main->Free();
+    main = nullptr;
+    g_Flames = nullptr;
+    forms::Screen->SetCursor(forms::crDefault);
+}
+
+} // namespace uitest
