@@ -1,6 +1,7 @@
 // The Movie Settings and HTML Album dialogs under Wine, run modally with a
 // script that works their controls: timing, frame size, colours, the
 // compressor chooser, the width limit and the settings they keep.
+#include "engine/Html.h"
 #include "engine/Lang.h"
 #include "engine/Profile.h"
 #include "engine/Ssmovie.h"
@@ -308,4 +309,12 @@ TEST_F(ExportDialogs, MovieWriterHearsTheProgressWindowsStop) {
     EXPECT_TRUE(uitest::FileExists(tmp / "whole.avi"));
     EXPECT_FALSE(uitest::FileExists(tmp / "stopped.avi"));
     frmWait->StopFlag = 0;
+}
+
+// The album pages' link texts come from the shipped caption file.
+TEST_F(ExportDialogs, HtmlWriterLinkTexts) {
+    HTML h;
+    EXPECT_EQ(h.PrevText, "Previous");
+    EXPECT_EQ(h.IndexText, "Index");
+    EXPECT_EQ(h.NextText, "Next");
 }
