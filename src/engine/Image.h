@@ -100,6 +100,8 @@ public:
     // Writes the picture fitted into w x h (JPEG at quality 50 when the
     // destination's extension is "jpg", else BMP).
     bool SaveFitted(const std::string& destination, HGLOBAL image, int w, int h);
+    // Writes the picture as SaveFitted does, resized to nw x nh when resize.
+    bool SaveSized(const std::string& destination, HGLOBAL image, bool resize, int nw, int nh);
     // Deletes the plain files of the program folder that match the mask.
     bool DeleteMatchingFiles(const std::string& mask);
 

@@ -282,7 +282,11 @@ bool Identify(const std::vector<uint8_t>& bytes, PictureFacts& facts) {
 
 } // namespace
 
-HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
+namespace {
+
+// A JPEG is decoded at the smallest scale giving at least minWidth x
+// minHeight (both 0: its full size).
+HGLOBAL LoadPicture(const char* path, int minWidth, int minHeight) {
     std::vector<uint8_t> bytes;
     PictureFacts facts;
     if (!ReadWholeFile(path, bytes) || !Identify(bytes, facts))
@@ -298,10 +302,13 @@ HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char
     if (facts.code == 4 || facts.code == 5) {
         // Photos, the common case: decoded straight into the handle's block.
         std::optional<NewDib24> out;
-        const bool ok = DecodeJpegTo(bytes.data(), bytes.size(), [&out](int w, int h) {
-            out.emplace(w, h, false);
-            return out->ok() ? out->View().bits : nullptr;
-        });
+        const bool ok = DecodeJpegTo(
+            bytes.data(), bytes.size(),
+            [&out](int w, int h) {
+                out.emplace(w, h, false);
+                return out->ok() ? out->View().bits : nullptr;
+            },
+            minWidth, minHeight);
         return ok && out && out->ok() ? out->Release() : nullptr;
     }
     Picture pic;
@@ -309,6 +316,16 @@ HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char
         return nullptr;
     bytes = {};
     return HandleFromPicture(pic);
+}
+
+} // namespace
+
+HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
+    return LoadPicture(path, 0, 0);
+}
+
+HGLOBAL ImgLoadAtLeast(const char* path, int minWidth, int minHeight) {
+    return LoadPicture(path, std::max(minWidth, 1), std::max(minHeight, 1));
 }
 
 int ImgFileInfo(const char* path, int, void* fileInfo) {

@@ -17,8 +17,12 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out);
 // Decodes into memory the target gives for the picture's size: 24-bit rows,
 // bottom row first, RowBytes(width, 24) apart (null: fail). Row padding is
 // not written.
+// With minWidth and minHeight the picture is decoded at the smallest of
+// libjpeg-turbo's scales (1/8 to 8/8) whose output still holds at least that
+// many pixels across and down: the target then gets the reduced size.
 using PixelTarget = std::function<uint8_t*(int width, int height)>;
-bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target);
+bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, int minWidth = 0,
+                  int minHeight = 0);
 // How the components of a JPEG are handed out by DecodeJpegComponents.
 enum class JpegComponents {
     Grey,       // one component
