@@ -94,6 +94,16 @@ bool FittedSize(uint32_t iw, uint32_t ih, int w, int h, uint32_t& nw, uint32_t& 
     return true;
 }
 
+// A width x height JPEG loaded for its thumbnail: at the smallest reduced
+// scale that leaves twice the thumbnail's size (its resampling rows
+// included) to average from. The thumbnail's size comes back, and whether
+// the picture must be resized to it.
+HGLOBAL LoadThumbnailSource(const std::string& path, uint32_t width, uint32_t height, uint32_t& nw,
+                            uint32_t& nh, bool& resize) {
+    resize = FittedSize(width, height, 100, 75, nw, nh);
+    return ImgLoadAtLeast(path.c_str(), int(nw) * 2, (int(nh) + 1) * 2);
+}
+
 struct CursorScope {
     CursorScope() { forms::Screen->SetCursor(forms::crHourGlass); }
     ~CursorScope() { forms::Screen->SetCursor(forms::crDefault); }
@@ -201,16 +211,18 @@ bool CImageOpe::AddPicture(const std::string& path) {
     GetFileWriteTime(path, SourceTime);
 
     // A JPEG's album copy is the file itself: only its thumbnail needs the
-    // pixels, decoded at a reduced scale that leaves at least twice the
-    // thumbnail's size (its resampling rows included) to average from.
+    // pixels, from a reduced-scale decode, or already made ahead for the list
+    // being loaded.
     const int code = FormatCode;
     const bool jpeg = code == IMG_FMT_JPEG || code == IMG_FMT_JPEG_PROGRESSIVE;
     uint32_t thumbWidth = 0, thumbHeight = 0;
-    const bool resizeThumb =
-        FittedSize(fileInfo.width, fileInfo.height, 100, 75, thumbWidth, thumbHeight);
-    HGLOBAL image = jpeg ? ImgLoadAtLeast(path.c_str(), int(thumbWidth) * 2,
-                                          (int(thumbHeight) + 1) * 2)
-                         : ImgLoad(path.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    bool resizeThumb = false;
+    HGLOBAL image = jpeg && Prefetch ? Prefetch->Take(path, fileInfo, SourceTime) : nullptr;
+    if (!image && jpeg)
+        image = LoadThumbnailSource(path, fileInfo.width, fileInfo.height, thumbWidth, thumbHeight,
+                                    resizeThumb);
+    else if (!image)
+        image = ImgLoad(path.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
     ImgInfoRecord info{};
     if (!ImageInfo(image, info)) {
         if (image)
@@ -280,6 +292,18 @@ bool CImageOpe::AddPicture(const std::string& path) {
         ImgFree(image);
     forms::Application->ProcessMessages();
     return ok && Finish();
+}
+
+HGLOBAL CImageOpe::JpegThumbnail(const std::string& path, uint32_t width, uint32_t height) {
+    uint32_t nw = 0, nh = 0;
+    bool resize = false;
+    HGLOBAL image = LoadThumbnailSource(path, width, height, nw, nh, resize);
+    if (!image || !resize)
+        return image;
+    HGLOBAL fitted = nullptr;
+    Resize(image, fitted, int(nw), int(nh));
+    ImgFree(image);
+    return fitted;
 }
 
 // Copies a capture file unchanged to the album file and takes its time.

@@ -8,6 +8,7 @@
 #include "engine/Dcfdata.h"
 #include "engine/Dv_file.h"
 #include "engine/Frames.h"
+#include "engine/ThumbPrefetch.h"
 #include "engine/Yuv_file.h"
 
 #include <windows.h>
@@ -112,7 +113,11 @@ public:
     bool MakeResizedCopy(const std::string& destination, const std::string& source, int boxWidth,
                          int boxHeight);
     bool ConvertToBmp(const std::string& source, const std::string& destination, int correction);
-    bool Resize(HGLOBAL image, HGLOBAL& out, int width, int height);
+    static bool Resize(HGLOBAL image, HGLOBAL& out, int width, int height);
+    // The thumbnail picture of a width x height JPEG file: decoded at the
+    // smallest reduced scale that leaves twice the thumbnail's size, fitted
+    // into 100 x 75. Null when it cannot be made. Safe on any thread.
+    static HGLOBAL JpegThumbnail(const std::string& path, uint32_t width, uint32_t height);
     bool Rotate90(HGLOBAL image, HGLOBAL& out, int direction);
     bool FitIntoBox(HGLOBAL image, HGLOBAL& out, int boxWidth, int boxHeight, COLORREF colour);
 
@@ -144,6 +149,8 @@ public:
     COLORREF LetterboxColour = 0;
     const DCF_Info* DcfInfo = nullptr;
     int TargetIndex = 0;
+    // Thumbnails made ahead for the list being loaded (none: null).
+    ThumbnailPrefetch* Prefetch = nullptr;
 
 private:
     bool AlbumFull();
