@@ -63,9 +63,11 @@ void ChooseScale(jpeg_decompress_struct* c, int minWidth, int minHeight) {
     }
 }
 
+// fileSize: the whole file's size when data is only its beginning (headers
+// only, no target), else size.
 bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* data, size_t size,
                 PictureFacts* facts, const PixelTarget* target, std::vector<uint8_t>* cmykBuf,
-                int minWidth, int minHeight) {
+                int minWidth, int minHeight, size_t fileSize) {
     std::vector<uint8_t>& cmykRow = *cmykBuf;
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(c);
@@ -74,7 +76,8 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
     jpeg_create_decompress(c);
     c->mem->max_memory_to_use = kMaxJpegMemory;
     jpeg_mem_src(c, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || !PlausibleSize(*c, size)) {
+    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || err->truncated ||
+        !PlausibleSize(*c, fileSize)) {
         jpeg_destroy_decompress(c);
         return false;
     }
@@ -131,7 +134,7 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
 
 } // namespace
 
-bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts) {
+bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts, size_t fileSize) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
         return false;
     jpeg_decompress_struct c;
@@ -139,7 +142,8 @@ bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts) {
     c.err = &err.mgr;
     SetUpErrors(err);
     std::vector<uint8_t> work;
-    return DecodeInto(&c, &err, data, size, &facts, nullptr, &work, 0, 0);
+    return DecodeInto(&c, &err, data, size, &facts, nullptr, &work, 0, 0,
+                      fileSize > size ? fileSize : size);
 }
 
 bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, int minWidth,
@@ -152,7 +156,7 @@ bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, i
     SetUpErrors(err);
     PictureFacts facts;
     std::vector<uint8_t> work;
-    return DecodeInto(&c, &err, data, size, &facts, &target, &work, minWidth, minHeight);
+    return DecodeInto(&c, &err, data, size, &facts, &target, &work, minWidth, minHeight, size);
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {

@@ -11,7 +11,9 @@
 namespace imaging {
 
 // Reads the headers up to the first scan: code 4 (sequential) or 5 (progressive).
-bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts);
+// When data is only the beginning of a file of fileSize bytes, the headers
+// must end within it.
+bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts, size_t fileSize = 0);
 // Decodes to 24 bits; a file whose data ends early fails.
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out);
 // Decodes into memory the target gives for the picture's size: 24-bit rows,

@@ -75,3 +75,50 @@ TEST(ReducedLoad, OtherFormatsAndBadFilesLoadAsWithImgLoad) {
                                             std::string(cut.begin(), cut.end())));
     EXPECT_EQ(ImgLoadAtLeast((dir / "cut.jpg").c_str(), 8, 8), nullptr);
 }
+
+// A large JPEG's facts come from its headers, also when they run beyond the
+// part read first.
+TEST(ReducedLoad, FileInfoOfLargeJpegsComesFromTheirHeaders) {
+    testsupport::TempDir dir;
+    const std::string plain = dir / "plain.jpg", padded = dir / "padded.jpg";
+    HGLOBAL pic = MakeHandle(Noise(1603, 1201, 9));
+    ASSERT_TRUE(ImgSaveJpeg(plain.c_str(), pic, 0, 80, 0, E, 0, E, E, E));
+    ImgFree(pic);
+    std::vector<uint8_t> bytes = Bytes(plain);
+    ASSERT_GT(bytes.size(), 300000u);
+    // Five full application segments after the start marker: 320 KB of headers.
+    std::vector<uint8_t> big(bytes.begin(), bytes.begin() + 2);
+    for (int i = 0; i < 5; ++i) {
+        big.insert(big.end(), {0xFF, 0xEF, 0xFF, 0xFF});
+        big.insert(big.end(), 0xFFFF - 2, uint8_t(i));
+    }
+    big.insert(big.end(), bytes.begin() + 2, bytes.end());
+    ASSERT_TRUE(testsupport::WriteFileBytes(padded, std::string(big.begin(), big.end())));
+    // Cut inside the picture data: the headers are whole, the facts read.
+    const std::string cut = dir / "cut.jpg";
+    ASSERT_TRUE(testsupport::WriteFileBytes(
+        cut, std::string(bytes.begin(), bytes.begin() + std::ptrdiff_t(bytes.size() / 2))));
+    const struct {
+        std::string path;
+        size_t size;
+    } cases[] = {{plain, bytes.size()}, {padded, big.size()}, {cut, bytes.size() / 2}};
+    for (const auto& c : cases) {
+        ImgFileInfoRecord rec{};
+        ASSERT_NE(ImgFileInfo(c.path.c_str(), 0, &rec), 0) << c.path;
+        EXPECT_EQ(rec.width, 1603u);
+        EXPECT_EQ(rec.height, 1201u);
+        EXPECT_EQ(rec.formatCode, IMG_FMT_JPEG);
+        EXPECT_EQ(rec.bitsPerPixel, 24);
+        EXPECT_EQ(rec.fileSize, c.size);
+    }
+    // A header that claims far more pixels than the file could hold is refused.
+    std::vector<uint8_t> huge = bytes;
+    for (size_t i = 2; i + 9 < huge.size(); ++i)
+        if (huge[i] == 0xFF && huge[i + 1] == 0xC0) { // frame: height, width at +5, +7
+            huge[i + 5] = 0xFF, huge[i + 6] = 0xF0, huge[i + 7] = 0xFF, huge[i + 8] = 0xF0;
+            break;
+        }
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir / "huge.jpg", std::string(huge.begin(), huge.end())));
+    ImgFileInfoRecord rec{};
+    EXPECT_EQ(ImgFileInfo((dir / "huge.jpg").c_str(), 0, &rec), 0);
+}

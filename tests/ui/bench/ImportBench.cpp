@@ -1,8 +1,12 @@
 // Times an import as the user makes it: the main window's list loading
 // (album copy, thumbnail and cell of each file, the progress window), from
 // the call until the last cell is shown. Prints the time of every 50th
-// picture and the total in milliseconds; the working files go at the end.
+// picture and the total in milliseconds. The working files stay in the
+// program folder (the caller removes them).
 //   import_bench FILE...
+// With IMPORT_BENCH_HOLD=MS in the environment the window stays up that long
+// after the load (messages handled), for looking at it on a display: half of
+// it as the load left the grid, half scrolled back to the top.
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Messages.h"
@@ -12,6 +16,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -56,7 +61,6 @@ int main(int argc, char** argv) {
     frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
     main->Show();
     Application->ProcessMessages();
-    g_ImageOpe->DeleteMatchingFiles(g_ImageOpe->ProgramFolder() + "yxv*.*");
 
     main->start = Now();
     main->LoadFileList(files, g_Flames->count);
@@ -68,8 +72,14 @@ int main(int argc, char** argv) {
     std::printf("pictures %d of %d\n", count, int(files.size()));
     std::printf("total %.1f ms\n", total);
     const bool ok = count == int(files.size()) && count > 0;
-    main->AlbumChanged = 0;
-    while (g_Flames->RemoveLast() >= 0) {
+    if (const char* hold = std::getenv("IMPORT_BENCH_HOLD")) {
+        const DWORD ms = static_cast<DWORD>(std::atoi(hold));
+        WaitWithMessages(ms / 2);
+        main->sbTN->VertScrollBar()->SetPosition(0);
+        WaitWithMessages(ms / 2);
     }
-    return ok ? 0 : 1;
+    // The user's import is over: the process ends without taking the album
+    // apart (that is not part of what is timed).
+    std::fflush(stdout);
+    ExitProcess(ok ? 0 : 1);
 }
