@@ -7,8 +7,11 @@
 #include <system_error>
 
 int ThumbnailPrefetch::WorkerCount() {
+    // A decode takes about as long as the rest of an add on the main thread:
+    // a few workers keep ahead of it, more would only take processor time
+    // from it.
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    return std::clamp(processors - 1, 1, 6);
+    return std::clamp(processors / 2, 1, 4);
 }
 
 ThumbnailPrefetch::ThumbnailPrefetch(const std::vector<std::string>& paths) {

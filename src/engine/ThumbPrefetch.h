@@ -37,7 +37,7 @@ public:
     // How many entries the workers have finished so far.
     int MadeCount();
 
-    // Workers for this machine: one processor is left to the main thread.
+    // Workers for this machine.
     static int WorkerCount();
 
 private:
