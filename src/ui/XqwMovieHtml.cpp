@@ -1,0 +1,4 @@
+// The main window's Movie and HTML album commands.
+#include "ui/XqwMain.h"
+
+void TfrmMain::InstallMovieHtmlCommands() {}
