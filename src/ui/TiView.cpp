@@ -144,18 +144,18 @@ TfrmTiView::TfrmTiView(TComponent* AOwner) : TForm(AOwner) {
     cbWOCut = new TCheckBox(this);
     cbWOCut->Name = "cbWOCut";
     cbWOCut->SetParent(this);
-    cbWOCut->SetBounds(8, 260, 200, 17);
+    cbWOCut->SetBounds(8, 260, 144, 17);
     cbWOCut->SetCaption("Without cutting-out");
 
     btnPrev = new TButton(this);
     btnPrev->Name = "btnPrev";
     btnPrev->SetParent(this);
-    btnPrev->SetBounds(176, 258, 75, 23);
+    btnPrev->SetBounds(156, 258, 86, 23);
     btnPrev->SetCaption("< Previous");
     btnNext = new TButton(this);
     btnNext->Name = "btnNext";
     btnNext->SetParent(this);
-    btnNext->SetBounds(257, 258, 75, 23);
+    btnNext->SetBounds(246, 258, 86, 23);
     btnNext->SetCaption("Next >");
 
     btnOk = new TButton(this);
