@@ -36,6 +36,7 @@ using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 using uitest::FileExists;
+using uitest::Files;
 using ::testing::ElementsAre;
 
 namespace {
@@ -93,21 +94,6 @@ struct Box {
     std::string text;
     UINT flags;
 };
-
-std::vector<std::string> Files(const std::string& folder, const char* mask = "*") {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((folder + "\\" + mask).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.push_back(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void RemoveTree(const std::string& folder) {
     for (const std::string& name : Files(folder))
