@@ -202,6 +202,8 @@ protected:
             frmMltImg->Close();
         main->AlbumChanged = 0;
         main->mnuNewClick(main);
+        // Work files of dropped pictures and of converted captures.
+        g_ImageOpe->DeleteMatchingFiles("yxv*");
         FreeAndNil(frmMltImg);
         FreeAndNil(frmAutoSave);
         FreeAndNil(frmTiView);
@@ -787,6 +789,8 @@ TEST_F(Media, MailStartsTheProgramBesideWithItsCommandLine) {
     // The stand-in beside the test program records its command line.
     const std::string log = ExeDir() + "\\args.txt";
     DeleteFileA(log.c_str());
+    ASSERT_TRUE(CopyFileA((ExeDir() + "\\recorder.exe").c_str(),
+                          (ExeDir() + "\\WYQ_KIVU.EXE").c_str(), FALSE));
     Seams().ShellExecute = SystemSeams().ShellExecute;
     Add(MediaPath("testsrc.jpg"));
     SelectAll();
@@ -798,6 +802,56 @@ TEST_F(Media, MailStartsTheProgramBesideWithItsCommandLine) {
     const std::string list = ShortOf(ExeDir() + "\\IMG_LIST.DAT");
     EXPECT_NE(args.find(" -f " + list), std::string::npos) << args;
     EXPECT_EQ(args.substr(args.size() - list.size()), list);
+}
+
+} // namespace
+
+namespace {
+
+// The whole hand-over with the real mail sender beside the program and the
+// fake MAPI32.DLL beside it: the sender reads the list and sends exactly
+// those files.
+TEST_F(Media, MailHandsTheFilesToTheSender) {
+    const std::string beside = ExeDir() + "\\WYQ_KIVU.EXE";
+    const std::string recorder = ExeDir() + "\\recorder.exe";
+    ASSERT_TRUE(CopyFileA((ExeDir() + "\\sender\\WYQ_Kivu.exe").c_str(), beside.c_str(), FALSE));
+    struct Restore {
+        std::string from, to;
+        ~Restore() {
+            SetEnvironmentVariableA("FAKEMAPI_LOG", nullptr);
+            // The sender's file is free once its process has ended.
+            for (int i = 0; i < 1500 && !CopyFileA(from.c_str(), to.c_str(), FALSE); ++i)
+                Sleep(20);
+        }
+    } restore{recorder, beside};
+    const std::string log = dir / "mapi.log";
+    SetEnvironmentVariableA("FAKEMAPI_LOG", log.c_str());
+    Seams().ShellExecute = SystemSeams().ShellExecute;
+    Add(MediaPath("testsrc.jpg"));
+    Add(MediaPath("yuv-testsrc43.yuv"));
+    SelectAll();
+    main->mnuMail->Click();
+    EXPECT_THAT(boxes, ::testing::IsEmpty());
+    std::string text;
+    for (int i = 0; i < 3000 && text.find("MAPILogoff") == std::string::npos; ++i) {
+        Sleep(20);
+        ReadFileBytes(log, text);
+    }
+    ASSERT_NE(text.find("MAPISendMail"), std::string::npos) << text;
+    const std::string bmp = FileName(g_Flames->Item(1)->albumFile).GetPathNoExt() + ".bmp";
+    auto longPath = [](const std::string& p) {
+        char b[MAX_PATH] = {};
+        GetLongPathNameA(p.c_str(), b, MAX_PATH);
+        return AnsiLowerCase(b);
+    };
+    std::vector<std::string> sent;
+    size_t at = 0;
+    while ((at = text.find(" file position=", at)) != std::string::npos) {
+        const size_t q = text.find("path=\"", at) + 6;
+        sent.push_back(longPath(text.substr(q, text.find('"', q) - q)));
+        at = q;
+    }
+    EXPECT_THAT(sent, ElementsAre(longPath(g_Flames->Item(0)->albumFile), longPath(bmp)));
 }
 
 } // namespace
