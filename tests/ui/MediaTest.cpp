@@ -1,5 +1,5 @@
-// Title images on a memory card, the multi-image sheet and the hand-over of
-// pictures to the mail sender, under Wine. The test prefix has a removable
+// Title images on a memory card, the multi-image sheet, the hand-over of
+// pictures to the mail sender, the movie and the HTML album, under Wine. The test prefix has a removable
 // drive r: (scripts/wine-prefix); the title files written are copied to
 // out\ and listed in out\titles.txt for exiftool (check-media).
 #include "TestSupport.h"
@@ -12,8 +12,11 @@
 #include "engine/Profile.h"
 #include "imaging/Imaging.h"
 #include "ui/AutoSave.h"
+#include "ui/Cspin.h"
+#include "ui/HTMLdlg.h"
 #include "ui/ImgFmt.h"
 #include "ui/MltImg.h"
+#include "ui/Movie.h"
 #include "ui/PBar.h"
 #include "ui/TiView.h"
 #include "ui/XqwMain.h"
@@ -176,6 +179,14 @@ protected:
                     WaitWithMessages(10);
                 if (titleScript)
                     titleScript(*t);
+            } else if (auto* m = dynamic_cast<TfrmMovie*>(&f)) {
+                if (movieScript)
+                    movieScript(*m);
+                m->btnOk->Click();
+            } else if (auto* h = dynamic_cast<TfrmHTML*>(&f)) {
+                if (htmlScript)
+                    htmlScript(*h);
+                h->btnOk->Click();
             } else if (auto* a = dynamic_cast<TfrmAutoSave*>(&f)) {
                 resultLines.clear();
                 for (int i = 0; i < a->memo->Lines()->Count(); ++i)
@@ -195,6 +206,8 @@ protected:
         Application->CreateForm(frmTiView);
         Application->CreateForm(frmAutoSave);
         Application->CreateForm(frmMltImg);
+        Application->CreateForm(frmMovie);
+        Application->CreateForm(frmHTML);
         main->Show();
     }
     void TearDown() override {
@@ -204,6 +217,8 @@ protected:
         main->mnuNewClick(main);
         // Work files of dropped pictures and of converted captures.
         g_ImageOpe->DeleteMatchingFiles("yxv*");
+        FreeAndNil(frmHTML);
+        FreeAndNil(frmMovie);
         FreeAndNil(frmMltImg);
         FreeAndNil(frmAutoSave);
         FreeAndNil(frmTiView);
@@ -257,6 +272,8 @@ protected:
     std::vector<std::string> chosen, proposed, folders, filters, resultLines, shell;
     std::function<bool(TfrmImgFmt&)> fmtScript;
     std::function<void(TfrmTiView&)> titleScript;
+    std::function<void(TfrmMovie&)> movieScript;
+    std::function<void(TfrmHTML&)> htmlScript;
     uint32_t colour = 0;
     INT_PTR shellResult = 42;
     TfrmMain* main = nullptr;
@@ -852,6 +869,167 @@ TEST_F(Media, MailHandsTheFilesToTheSender) {
         at = q;
     }
     EXPECT_THAT(sent, ElementsAre(longPath(g_Flames->Item(0)->albumFile), longPath(bmp)));
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Movie and HTML album
+
+// The frames of an uncompressed AVI: width, height and each frame's bytes.
+struct AviFrames {
+    int width = 0, height = 0;
+    std::vector<std::string> frames;
+};
+
+AviFrames ReadAvi(const std::string& path) {
+    AviFrames a;
+    std::string b;
+    if (!ReadFileBytes(path, b) || b.size() < 12 || b.compare(0, 4, "RIFF") != 0)
+        return a;
+    auto u32 = [&](size_t at) {
+        return at + 4 <= b.size() ? static_cast<uint32_t>(static_cast<uint8_t>(b[at]) |
+                                                          static_cast<uint8_t>(b[at + 1]) << 8 |
+                                                          static_cast<uint8_t>(b[at + 2]) << 16 |
+                                                          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24)
+                                  : 0u;
+    };
+    // Walks chunks from at to end, going into LIST chunks.
+    std::function<void(size_t, size_t)> walk = [&](size_t at, size_t end) {
+        while (at + 8 <= end) {
+            const std::string id = b.substr(at, 4);
+            const uint32_t size = u32(at + 4);
+            if (at + 8 + size > end)
+                return;
+            if (id == "LIST")
+                walk(at + 12, at + 8 + size);
+            else if (id == "strf" && size >= 40 && a.width == 0) {
+                a.width = static_cast<int>(u32(at + 8 + 4));
+                a.height = static_cast<int>(u32(at + 8 + 8));
+            } else if (id.compare(2, 2, "db") == 0 || id.compare(2, 2, "dc") == 0)
+                a.frames.push_back(b.substr(at + 8, size));
+            at += 8 + size + (size & 1);
+        }
+    };
+    walk(12, b.size());
+    return a;
+}
+
+uint32_t FramePixel(const AviFrames& a, size_t frame, int x, int y) {
+    const int row = (a.width * 3 + 3) & ~3;
+    const std::string& f = a.frames[frame];
+    const size_t at = static_cast<size_t>(a.height - 1 - y) * row + x * 3;
+    return (static_cast<uint8_t>(f[at + 2]) << 16) | (static_cast<uint8_t>(f[at + 1]) << 8) |
+           static_cast<uint8_t>(f[at]);
+}
+
+TEST_F(Media, MovieFramesBarsWorkFilesAndFailure) {
+    AddSolid({0xFF0000}, 640, 480);
+    AddSolid({0x0000FF}, 480, 640);
+    SelectAll();
+    movieScript = [](TfrmMovie& m) {
+        m.cbSize->SetItemIndex(1); // 160 x 120
+        m.SetBackColor(0x00FF00);
+        // Uncompressed frames: Wine's compressors take no 24-bit input.
+        m.Fourcc = 0;
+    };
+    chosen = {dir / "trip.avi"};
+    answers = {IDYES};
+    main->mnuMovie->Click();
+    EXPECT_THAT(filters, ElementsAre(Text("FD_MOVIE") + "|*.avi AVI"));
+    EXPECT_THAT(proposed, ElementsAre(::testing::EndsWith("MOVIE001.AVI")));
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_PLAYMOVIE")));
+    const std::string movie = dir / "trip.AVI";
+    EXPECT_THAT(shell, ElementsAre("|" + movie + "||" + std::to_string(SW_SHOWNORMAL)));
+    EXPECT_EQ(Ini(ini::MOVIE), dir.Path());
+    EXPECT_THAT(Files(ExeDir(), "MVTMP*"), ::testing::IsEmpty());
+    const AviFrames avi = ReadAvi(movie);
+    ASSERT_EQ(avi.frames.size(), 2u);
+    EXPECT_EQ(avi.width, 160);
+    EXPECT_EQ(avi.height, 120);
+    EXPECT_EQ(FramePixel(avi, 0, 80, 60), 0xFF0000u);
+    EXPECT_EQ(FramePixel(avi, 0, 2, 60), 0xFF0000u);
+    // The upright picture: bars of the back colour left and right.
+    EXPECT_EQ(FramePixel(avi, 1, 80, 60), 0x0000FFu);
+    EXPECT_EQ(FramePixel(avi, 1, 2, 60), 0x00FF00u);
+    EXPECT_EQ(FramePixel(avi, 1, 157, 60), 0x00FF00u);
+    // For the independent check.
+    const std::string out = ExeDir() + "\\out";
+    CreateDirectoryA(out.c_str(), nullptr);
+    CopyFileA(movie.c_str(), (out + "\\movie.avi").c_str(), FALSE);
+
+    // A destination that cannot be written: the error, and still no frames.
+    boxes.clear();
+    shell.clear();
+    chosen = {dir / "gone\\x.avi"};
+    main->mnuMovie->Click();
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVE_ERR")));
+    EXPECT_THAT(shell, ::testing::IsEmpty());
+    EXPECT_THAT(Files(ExeDir(), "MVTMP*"), ::testing::IsEmpty());
+    EXPECT_EQ(Ini(ini::MOVIE), dir.Path());
+
+    // Stop during the frames: the error, no movie, no frames left.
+    boxes.clear();
+    wait->StopAtOpen = true;
+    chosen = {dir / "stopped.avi"};
+    main->mnuMovie->Click();
+    wait->StopAtOpen = false;
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVE_ERR")));
+    EXPECT_FALSE(FileExists(dir / "stopped.AVI"));
+    EXPECT_THAT(Files(ExeDir(), "MVTMP*"), ::testing::IsEmpty());
+}
+
+TEST_F(Media, HtmlAlbumPagesPicturesAndLimit) {
+    AddSolid({0xFF0000, 0x00FF00}, 640, 480);
+    SelectAll();
+    htmlScript = [](TfrmHTML& h) {
+        h.cbImgSize->SetChecked(true);
+        h.cbImgSizeClick(h.cbImgSize);
+        h.seMax->SetValue(320);
+    };
+    chosen = {dir / "album.html"};
+    answers = {IDYES};
+    main->mnuHTML->Click();
+    EXPECT_THAT(filters, ElementsAre("HTML|*.htm;*.html htm"));
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_HTMDISP")));
+    EXPECT_TRUE(FileExists(dir / "album.htm"));
+    EXPECT_THAT(Files(dir / "album", "*.jpg"),
+                ElementsAre("fs001.jpg", "fs002.jpg", "tn001.jpg", "tn002.jpg"));
+    ImgFileInfoRecord info{};
+    ASSERT_TRUE(ImgFileInfo((dir / "album\\fs001.jpg").c_str(), 0, &info));
+    EXPECT_EQ(info.width, 320u);
+    EXPECT_EQ(info.height, 240u);
+    ASSERT_TRUE(ImgFileInfo((dir / "album\\tn002.jpg").c_str(), 0, &info));
+    EXPECT_EQ(info.width, 80u);
+    EXPECT_EQ(info.height, 60u);
+    EXPECT_THAT(shell, ElementsAre("open|" + AnsiLowerCase(dir / "album.htm") + "||" +
+                                   std::to_string(SW_SHOWNORMAL)));
+    EXPECT_EQ(Ini(ini::HTML), dir.Path());
+
+    // No limit: the pictures keep their size.
+    htmlScript = [](TfrmHTML& h) {
+        h.cbImgSize->SetChecked(false);
+        h.cbImgSizeClick(h.cbImgSize);
+    };
+    chosen = {dir / "full.htm"};
+    answers = {IDNO};
+    main->mnuHTML->Click();
+    ASSERT_TRUE(ImgFileInfo((dir / "full\\fs001.jpg").c_str(), 0, &info));
+    EXPECT_EQ(info.width, 640u);
+
+    // Pages that cannot be written: the error, and nothing offered.
+    boxes.clear();
+    shell.clear();
+    g_Profile->WriteString(ini::INIT, ini::HTML, "");
+    ASSERT_TRUE(CreateDirectoryA((dir / "locked").c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((dir / "locked.htm").c_str(), nullptr));
+    chosen = {dir / "locked.htm"};
+    main->mnuHTML->Click();
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVE_ERR")));
+    EXPECT_THAT(shell, ::testing::IsEmpty());
+    EXPECT_EQ(Ini(ini::HTML), "");
 }
 
 } // namespace
