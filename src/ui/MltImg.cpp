@@ -10,6 +10,7 @@
 #include "ui/ImgFmt.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
+#include "ui/XqwProgress.h"
 
 #include <shellapi.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 
 using namespace forms;
+using namespace xqw;
 
 TfrmMltImg* frmMltImg = nullptr;
 
@@ -32,11 +34,6 @@ void CopyPath(char (&field)[MAX_PATH], const std::string& text) {
 
 std::string LangText(const char* key) {
     return g_Lang ? g_Lang->GetText(key) : std::string();
-}
-
-void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (frmWait)
-        SendMessageA(frmWait->Handle(), msg, wParam, lParam);
 }
 
 void FreeHandle(HGLOBAL& h) {

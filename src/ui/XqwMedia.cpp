@@ -14,6 +14,7 @@
 #include "ui/MltImg.h"
 #include "ui/PBar.h"
 #include "ui/TiView.h"
+#include "ui/XqwProgress.h"
 
 #include <windows.h>
 
@@ -22,18 +23,9 @@
 #include <memory>
 
 using namespace forms;
+using namespace xqw;
 
 namespace {
-
-void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (frmWait)
-        SendMessageA(frmWait->Handle(), msg, wParam, lParam);
-}
-
-bool Selected(int index) {
-    const SFrame* cell = g_Flames->Cell(index);
-    return cell && cell->selected;
-}
 
 // The short form of an existing file's path; empty when there is none.
 std::string ShortPath(const std::string& path) {

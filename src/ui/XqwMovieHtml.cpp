@@ -15,32 +15,14 @@
 #include "ui/ImgFmt.h"
 #include "ui/Movie.h"
 #include "ui/PBar.h"
+#include "ui/XqwProgress.h"
 
 #include <windows.h>
 
 using namespace forms;
+using namespace xqw;
 
 namespace {
-
-void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (frmWait)
-        SendMessageA(frmWait->Handle(), msg, wParam, lParam);
-}
-
-void OpenProgress(LPARAM flags) {
-    std::string caption = Application->Title();
-    SendToWait(WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), flags);
-}
-
-bool StopPressed() {
-    Application->ProcessMessages();
-    return frmWait && frmWait->StopFlag == 1;
-}
-
-bool Selected(int index) {
-    const SFrame* cell = g_Flames->Cell(index);
-    return cell && cell->selected;
-}
 
 // folder + "\" + pattern with the first free number from 1; empty when every
 // number is taken.
