@@ -308,8 +308,10 @@ void TfrmTiView::Timer1Timer(TObject*) {
 }
 
 void TfrmTiView::FinishShow(bool built) {
-    if (built) {
+    if (built)
         SetCaption(TitleCaption(BaseCaption, CurrentIndex));
+    // A later step that failed keeps the previous preview on show.
+    if (built || PreviewDib) {
         pbImg->SetVisible(true);
         pbImg->Invalidate();
     }
