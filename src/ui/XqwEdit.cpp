@@ -365,6 +365,9 @@ void TfrmMain::mnuInvClick(TObject*) {
 }
 
 void TfrmMain::pmPropClick(TObject*) {
-    if (frmImgProp && g_Flames->Item(PropertiesIndex))
+    // The item of the cell the popup menu was opened on (pmMainPopup).
+    if (frmImgProp && g_Flames->Item(PropertiesIndex)) {
+        frmImgProp->AlbumIndex = PropertiesIndex;
         frmImgProp->ShowModal();
+    }
 }
