@@ -385,6 +385,7 @@ void TfrmMain::FormCreate(TObject*) {
     g_Flames->PropItem = pmProp;
     g_Flames->OnOpenViewer = Bind(this, &TfrmMain::mnuViewClick);
     InstallAlbumFiles();
+    InstallMediaCommands();
     g_Flames->StartFileDrag = [] { StartFileDrag(); };
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
