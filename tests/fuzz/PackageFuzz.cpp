@@ -30,6 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
             for (char c : extension)
                 if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
                     __builtin_trap();
+            // The writer's entry for that picture reads back as the same.
+            uint8_t again[album::PackageEntryHeaderSize];
+            album::MakePackageEntry(again, i, size, extension);
+            uint64_t at = 0;
+            uint32_t size2 = 0;
+            std::string extension2;
+            if (album::NextPackageEntry(again, sizeof again, at, uint64_t(16) + size, size2,
+                                        extension2) != album::PackageStep::Take ||
+                size2 != size || extension2 != extension || at != uint64_t(16) + size)
+                __builtin_trap();
         }
     }
     return 0;
