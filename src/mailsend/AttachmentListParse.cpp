@@ -1,6 +1,7 @@
 #include "mailsend/AttachmentListParse.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -93,11 +94,13 @@ std::vector<std::string> ListFileEntries(const char* bytes, std::size_t size) {
     constexpr std::size_t piece = 259;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = std::min(text.size(), at + piece);
-        const std::size_t newline = text.find('\n', at);
-        if (newline != std::string::npos && newline < end)
-            end = newline + 1;
-        const std::size_t nul = text.find('\0', at);
-        const std::size_t stop = nul < end ? nul : end;
+        // Searched within the piece only: a long text without line ends
+        // is split in one pass.
+        const char* from = text.data() + at;
+        if (const void* newline = std::memchr(from, '\n', end - at))
+            end = at + (static_cast<const char*>(newline) - from) + 1;
+        const void* nul = std::memchr(from, '\0', end - at);
+        const std::size_t stop = nul ? at + (static_cast<const char*>(nul) - from) : end;
         std::string entry = Trim(text.substr(at, stop - at));
         if (!entry.empty())
             entries.push_back(std::move(entry));
