@@ -29,6 +29,17 @@ constexpr std::size_t DvSequenceBytes = 12000;
 // The fixed header of a DV still file of 10 or 12 sequences.
 void MakeDvfHeader(int sequences, std::uint8_t out[DvfHeaderSize]);
 
+// The DIF sequences a DV still file's header announces: 10 for kind '5'
+// (byte 10), 12 for any other; 0 when the bytes are no DV still header.
+int DvfHeaderSequences(const std::uint8_t* header, std::size_t length);
+
+// Places the sequences of a DV still file's data (the bytes after its header)
+// into a frame at the full sequence stride, each behind its 80-byte header
+// block. False, with nothing placed, when the data is shorter than the
+// sequences or the frame cannot hold them.
+bool PlaceDvStillSequences(const std::uint8_t* data, std::size_t length, int sequences,
+                           std::uint8_t* frame, std::size_t frameSize);
+
 // Writes a DV still file of the given number of sequences (10 or 12) from a
 // frame laid out at the full sequence stride (frameSize at least sequences x
 // 12,000 bytes), replacing any file. True when every byte was written.
