@@ -223,8 +223,9 @@ TEST_F(Title, PictureFileOfTheLanguage) {
 
 TEST_F(Title, SplashOfTheUsersLanguageClosesItselfAfterTheClip) {
     const bool japanese = g_Lang->Language() == MLang::LangJapanese;
-    if (std::getenv("LC_ALL") && std::string(std::getenv("LC_ALL")).rfind("ja", 0) == 0)
+    if (std::getenv("LC_ALL") && std::string(std::getenv("LC_ALL")).rfind("ja", 0) == 0) {
         EXPECT_TRUE(japanese);
+    }
     Application->CreateForm(frmTitle);
     EXPECT_TRUE(boxes.empty());
     // The picture of the language, loaded whole; the work copy is gone.

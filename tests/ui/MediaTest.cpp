@@ -544,8 +544,9 @@ TEST_F(Media, SheetCellsLayoutsMenusAndEdits) {
         EXPECT_EQ(last->Top(), l.pitchY * (l.n - 1) + 1);
         EXPECT_EQ(frmMltImg->vLines[0]->Left(), l.pitchX);
         EXPECT_EQ(frmMltImg->vLines[l.n - 2]->Visible(), true);
-        if (l.n < 4)
+        if (l.n < 4) {
             EXPECT_FALSE(frmMltImg->cellPanels[l.n * l.n]->Visible());
+        }
     }
     // 3 x 3: a 4:3 picture overhangs its 79 x 61 panel.
     frmMltImg->SetCellCount(3);

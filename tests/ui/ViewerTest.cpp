@@ -212,8 +212,9 @@ TEST_F(Viewer, RealSizeKeepsTheCentreAndPaintsTheVisiblePartScrolled) {
                 const int px = hpos + x, py = vpos + y;
                 const Rgb want = py < 300 ? (px < 400 ? kTopLeft : kTopRight)
                                           : (px < 400 ? kBottomLeft : kBottomRight);
-                if (std::abs(px - 400) > 1 && std::abs(py - 300) > 1)
+                if (std::abs(px - 400) > 1 && std::abs(py - 300) > 1) {
                     EXPECT_EQ(shot.At(x, y), want) << x << "," << y;
+                }
             }
     };
     check(200, 150);
