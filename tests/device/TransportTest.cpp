@@ -16,6 +16,7 @@
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
+#include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
 #include "ui/PBar.h"
@@ -529,7 +530,7 @@ TEST_F(Transport, EachButtonSendsItsCommandAndTheLampsFollow) {
         sim.Do("clearlog");
         ClickImage(s.image);
         EXPECT_TRUE(Sent(sim, 6, DeckCommandTable[s.row]));
-        EXPECT_TRUE(LitOnly(s.lit));
+        EXPECT_TRUE(WaitFor([&] { return LitOnly(s.lit); }));
         EXPECT_EQ(s.image->Tag & ssPressed, 0);
     }
     // Frame steps only once pause has lasted a second.
@@ -566,6 +567,24 @@ TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
     ClickImage(frmAvCtl->imgPause);
     ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
     const int before = g_Flames->count;
+    // A full album: the limit box, and no still is asked for.
+    sim.Do("clearlog");
+    g_Flames->count = MaxAlbumItems;
+    frmAvCtl->btnCaptClick(frmAvCtl);
+    g_Flames->count = before;
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(Text("MSG_FRMOVER1")), std::string::npos);
+    EXPECT_FALSE(Sent(sim, 6, CaptureCommandTable[crTakeStill]));
+    boxes.clear();
+    // The deck has no picture: the warning, nothing added, the link back.
+    sim.Do("set 6 abandon=1");
+    frmAvCtl->btnCaptClick(frmAvCtl);
+    EXPECT_EQ(boxes, std::vector<std::string>{Text("MSG_NOSIG")});
+    EXPECT_EQ(g_Flames->count, before);
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+    ASSERT_TRUE(WaitFor([&] { return PollRunningFlag != 0 && frmAvCtl->imgCpt->Tag == ssNormal; }));
+    boxes.clear();
+    sim.Do("set 6 abandon=0");
     // Press and release inside the left half of the capture ellipse.
     Click(frmAvCtl, frmAvCtl->imgCpt->Left() + 40, frmAvCtl->imgCpt->Top() + 33);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -608,6 +627,87 @@ TEST_F(Transport, ADeckThatStopsAnsweringShowsAsOff) {
     frmAvCtl->Close();
     EXPECT_FALSE(frmAvCtl->Visible());
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Transport, ACaptureDeviceWithoutADeckKeepsOnlyCaptureEnabled) {
+    sim.Do("reset");
+    sim.Do("add 20 capture");
+    sim.Do("picture 20 yuv 16 8");
+    ClearLinkSettings();
+    Store({{"COM", com}, {"DEVICES", 1}, {"ID0", 20}, {"SecID", 20}, {"CurID", 0}});
+    // Without a deck the automatic check fails; the dialog finds the device
+    // and the user takes it.
+    modalScript = [](TForm&) {
+        EXPECT_EQ(g_DialogSettings.SecID, 20);
+        EXPECT_EQ(g_DialogSettings.CurID, 0);
+        frmVexilDev->btnOkClick(frmVexilDev->btnOk);
+    };
+    ShowTransport();
+    EXPECT_EQ(modalRuns, 1);
+    EXPECT_EQ(PollRunningFlag, 0);
+    EXPECT_EQ(frmAvCtl->imgPlay->Tag, ssDisabled);
+    EXPECT_EQ(frmAvCtl->imgCpt->Tag, ssNormal);
+    EXPECT_EQ(frmAvCtl->imgAuto->Tag, ssDisabled);
+    const int before = g_Flames->count;
+    ClickImage(frmAvCtl->imgCpt);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_TRUE(WaitFor([&] { return g_Flames->count == before + 1; }));
+    EXPECT_TRUE(Sent(sim, 20, CaptureCommandTable[crPreCapture]));
+    ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
+    EXPECT_EQ(frmAvCtl->imgAuto->Tag, ssDisabled);
+}
+
+// The lamp table, the capture timers and the window's messages, driven
+// directly (no deck needed).
+TEST_F(DeviceWindows, LampsFollowTheModeAndCaptureComesTwoSecondsAfterItSettles) {
+    TfrmAvCtl* w = frmAvCtl;
+    auto tags = [&] { return std::make_pair(w->imgCpt->Tag, w->imgAuto->Tag); };
+    const auto off = std::make_pair(int(ssDisabled), int(ssDisabled));
+    const auto on = std::make_pair(int(ssNormal), int(ssNormal));
+    const auto captureOnly = std::make_pair(int(ssNormal), int(ssDisabled));
+    g_LiveSettings = LinkSettings{};
+    g_LiveSettings.CurID = 6;
+    w->DeckGeneration = 1;
+    // Power on: Stop lit until a mode arrives.
+    w->Perform(WM_DECKSTATUS, dmPlay, dsPowerChanged | dsModeChanged | dsPowerOn);
+    EXPECT_EQ(w->imgStop->Tag, ssLit);
+    EXPECT_EQ(w->imgPlay->Tag, ssNormal);
+    EXPECT_EQ(tags(), off);
+    w->ShowDeckMode(dmPause);
+    EXPECT_EQ(w->imgPause->Tag, ssLit);
+    EXPECT_TRUE(w->TimerCpt->Enabled());
+    w->ShowDeckMode(dmPlay);
+    EXPECT_EQ(tags(), off);
+    ASSERT_TRUE(WaitFor([&] { return tags() == on; }));
+    // Searches light Play with the direction and take capture away at once.
+    w->ShowDeckMode(dmSearchReverse);
+    EXPECT_EQ(w->imgPlay->Tag, ssLit);
+    EXPECT_EQ(w->imgRev->Tag, ssLit);
+    EXPECT_EQ(tags(), off);
+    // A newer deck in stop: Capture at once, Automatic Capture when the timer
+    // armed by slow play fires.
+    w->DeckGeneration = 0;
+    w->ShowDeckMode(dmSlowForward);
+    EXPECT_EQ(w->imgFSlow->Tag, ssLit);
+    w->ShowDeckMode(dmStop);
+    EXPECT_EQ(tags(), captureOnly);
+    EXPECT_TRUE(w->TimerCpt->Enabled());
+    ASSERT_TRUE(WaitFor([&] { return tags() == on; }));
+    // The same mode again, or an unknown one, changes nothing.
+    w->ShowDeckMode(dmStop);
+    w->ShowModeLamps(99);
+    EXPECT_EQ(w->imgStop->Tag, ssLit);
+    EXPECT_EQ(tags(), on);
+    // Controls off: everything disabled, the counter grey.
+    w->Perform(WM_CTLENABLE, 0, 0);
+    EXPECT_EQ(w->imgStop->Tag, ssDisabled);
+    EXPECT_EQ(tags(), off);
+    EXPECT_EQ(w->lblCounter->Font()->Color(), static_cast<TColor>(RGB(128, 128, 128)));
+    // The end of an automatic capture on an error, and any other end.
+    w->Perform(WM_AUTOCAPTUREEND, 0, 1);
+    w->Perform(WM_AUTOCAPTUREEND, 0, 0);
+    EXPECT_EQ(boxes, (std::vector<std::string>{Text("MSG_AUTOERRSTOP"), ""}));
+    g_LiveSettings = LinkSettings{};
 }
 
 } // namespace
