@@ -29,6 +29,7 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <thread>
 
 using namespace forms;
 using testsupport::ExeDir;
@@ -558,6 +559,16 @@ TEST_F(Transport, EachButtonSendsItsCommandAndTheLampsFollow) {
     sim.Do("clearlog");
     Click(w, w->imgPlay->Left() + 26, w->imgPlay->Top() + 14, true);
     EXPECT_TRUE(Sent(sim, 6, DeckCommandTable[drPlay]));
+    // A command from another thread (the automatic capture's) changes the
+    // lamps on the window's own thread only.
+    ClickImage(w->imgStop);
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({w->imgStop}); }));
+    bool sent = false;
+    std::thread other([&] { sent = w->SendDeckCommand(dmPause); });
+    other.join();
+    EXPECT_TRUE(sent);
+    EXPECT_TRUE(LitOnly({w->imgStop}));
+    EXPECT_TRUE(WaitFor([&] { return LitOnly({w->imgPause}); }));
 }
 
 TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
@@ -708,6 +719,36 @@ TEST_F(DeviceWindows, LampsFollowTheModeAndCaptureComesTwoSecondsAfterItSettles)
     w->Perform(WM_AUTOCAPTUREEND, 0, 0);
     EXPECT_EQ(boxes, (std::vector<std::string>{Text("MSG_AUTOERRSTOP"), ""}));
     g_LiveSettings = LinkSettings{};
+}
+
+void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    EndMenu();
+}
+
+TEST_F(Transport, DeviceSettingFromTheBackgroundsMenuStopsAndRestartsTheLink) {
+    ShowTransport();
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
+    // A right click on the background (or the counter) opens the menu.
+    std::vector<TComponent*> openers;
+    frmAvCtl->pmCtl->OnPopup = [&](TObject*) {
+        openers.push_back(frmAvCtl->pmCtl->PopupComponent);
+        SetTimer(nullptr, 0, 1, EndMenuSoon);
+    };
+    Click(frmAvCtl, 40, 100, true);
+    Click(frmAvCtl, frmAvCtl->lblCounter->Left() + 5, frmAvCtl->lblCounter->Top() + 5, true);
+    EXPECT_EQ(openers, (std::vector<TComponent*>{frmAvCtl->imgMain, frmAvCtl->lblCounter}));
+    frmAvCtl->pmCtl->OnPopup = nullptr;
+    // Device Setting: polling stops while the dialog shows, and comes back.
+    modalScript = [](TForm& f) {
+        EXPECT_EQ(&f, frmVexilDev);
+        EXPECT_EQ(PollRunningFlag, 0);
+        EXPECT_EQ(frmAvCtl->imgPlay->Tag, ssDisabled);
+        frmVexilDev->btnOkClick(frmVexilDev->btnOk);
+    };
+    frmAvCtl->pmDevice->Click();
+    EXPECT_EQ(modalRuns, 1);
+    ASSERT_TRUE(WaitFor([&] { return PollRunningFlag != 0 && LitOnly({frmAvCtl->imgStop}); }));
 }
 
 } // namespace
