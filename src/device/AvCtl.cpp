@@ -655,9 +655,9 @@ void TfrmAvCtl::imgCptMouseDown(TObject* Sender, TMouseButton Button, TShiftStat
 void TfrmAvCtl::imgCptMouseUp(TObject* Sender, TMouseButton, TShiftState, int X, int Y) {
     auto* image = static_cast<TImage*>(Sender);
     Dragging = 0;
-    const bool wasPressed = (image->Tag & ssPressed) != 0;
     SetPressed(image, ListOf(image), false);
-    if (wasPressed && InSkinButton(image->Name, image->Width(), image->Height(), X, Y))
+    if (image->Tag != ssDisabled &&
+        InSkinButton(image->Name, image->Width(), image->Height(), X, Y))
         DoButton(image);
 }
 

@@ -498,6 +498,22 @@ TEST_F(Transport, ShowsTheDecksModeAndTimeCodeAsItPlays) {
     // Capture comes 2 s after play settles.
     ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgAuto->Tag == ssNormal; }));
     EXPECT_EQ(frmAvCtl->imgCpt->Tag, ssNormal);
+    // Automatic Capture from next to its left edge (the middle of the shared
+    // ellipse): pause, then its dialog; a corner press only drags.
+    int autoRuns = 0;
+    frmAvCtl->RunAutoCaptureDialog = [&] {
+        ++autoRuns;
+        return false;
+    };
+    TImage* a = frmAvCtl->imgAuto;
+    Click(frmAvCtl, a->Left() + a->Width() - 2, a->Top() + 2);
+    EXPECT_EQ(autoRuns, 0);
+    sim.Do("clearlog");
+    Click(frmAvCtl, a->Left() + 1, a->Top() + 33);
+    EXPECT_EQ(autoRuns, 1);
+    EXPECT_TRUE(Sent(sim, 6, DeckCommandTable[drPause]));
+    frmAvCtl->RunAutoCaptureDialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgPause}); }));
 
     // Closing stops the polling and disables the controls.
     frmAvCtl->Close();
