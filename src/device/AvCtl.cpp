@@ -306,7 +306,7 @@ void TfrmAvCtl::TimerShowTimer(TObject*) {
     frmVexilDev->ProbePorts();
     if (CheckStoredSettings())
         g_LiveSettings = g_DialogSettings;
-    else
+    else if (Showing()) // not closed while the devices were checked
         ShowDevicesDialog();
     if (g_LiveSettings.COM == 0 || !Showing())
         return;
