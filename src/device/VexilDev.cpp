@@ -99,7 +99,7 @@ TfrmVexilDev::TfrmVexilDev(TComponent* AOwner) : TForm(AOwner) {
     SetBorderIcons(biSystemMenu);
     Position = poMainFormCenter;
     Scaled = false;
-    SetClientSize(266, 298);
+    SetClientSize(274, 298);
 
     auto label = [this](const char* name, const char* caption, int x, int y, int w) {
         auto* l = new TLabel(this);
@@ -131,23 +131,23 @@ TfrmVexilDev::TfrmVexilDev(TComponent* AOwner) : TForm(AOwner) {
         e->Name = name;
         e->SetReadOnly(true);
         e->SetParent(this);
-        e->SetBounds(62, y, 134, 21);
+        e->SetBounds(62, y, 142, 21);
         return e;
     };
 
     lblSerial = label("lblSerial", "Serial Port", 8, 8, 118);
     cbCom = combo("cbCom", 8, 24);
-    lblRate = label("lblRate", "Picture Transfer Rate", 140, 8, 120);
+    lblRate = label("lblRate", "Picture Transfer Rate", 140, 8, 132);
     cbRate = combo("cbRate", 140, 24);
     for (const char* r : {"  9600", " 19200", " 38400", "115200"})
         cbRate->Items()->Add(r);
     lblSDiv = label("lblSDiv", "Selected Device", 8, 56, 150);
     lblVsel = label("lblVsel", "VCR", 8, 78, 50);
     edSel = edit("edSel", 75);
-    btnVsel = button("btnVsel", "Select", 202, 74, 56);
+    btnVsel = button("btnVsel", "Select", 210, 74, 56);
     lblCsel = label("lblCsel", "Capture", 8, 104, 50);
     edSelCap = edit("edSelCap", 101);
-    btnCsel = button("btnCsel", "Select", 202, 100, 56);
+    btnCsel = button("btnCsel", "Select", 210, 100, 56);
 
     SG1 = new TStringGrid(this);
     SG1->Name = "SG1";
@@ -162,14 +162,14 @@ TfrmVexilDev::TfrmVexilDev(TComponent* AOwner) : TForm(AOwner) {
     SG1->SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing |
                     goRowSelect);
     SG1->SetParent(this);
-    SG1->SetBounds(8, 130, 250, 128);
+    SG1->SetBounds(8, 130, 258, 128);
     SG1->SetCells(0, 0, "No.");
     SG1->SetCells(1, 0, "ID");
 
     btnScan = button("btnScan", "Scan", 8, 267, 70);
-    btnOk = button("btnOk", "OK", 112, 267, 70);
+    btnOk = button("btnOk", "OK", 120, 267, 70);
     btnOk->SetDefault(true);
-    btnCancel = button("btnCancel", "Cancel", 188, 267, 70);
+    btnCancel = button("btnCancel", "Cancel", 196, 267, 70);
 
     PopupMenu1 = new TPopupMenu(this);
     PopupMenu1->Name = "PopupMenu1";
