@@ -28,6 +28,17 @@ template <class V> bool Allocate(V& v, std::size_t n) {
     }
 }
 
+// A picture buffer, left as allocated: the conversion writes all of it.
+template <class V> bool AllocateUncleared(V& v, std::size_t n) {
+    try {
+        v.clear();
+        v.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void MakeDvfHeader(int sequences, std::uint8_t out[DvfHeaderSize]) {
@@ -118,29 +129,62 @@ bool SquarePixelRatio(int lines, bool wide, int& a, int& b, int& w) {
 }
 
 void ResampleGroups(const std::uint8_t* src, std::size_t pixels, int a, int b, std::uint8_t* dst) {
+    if (a <= 0 || b <= 0)
+        return;
     // Output sample o covers the repeated samples o*a .. o*a+a-1; repeated
-    // sample t is source sample t/b. Gather those counts once per ratio.
+    // sample t is source sample t/b. Gather those counts once per ratio, as
+    // flat tables; the truncated mean comes from a table of quotients (a
+    // channel's weighted sum is at most 255 a).
     struct Term {
-        int Pixel;
+        int Offset; // byte offset of the source pixel in its group
         int Weight;
     };
-    std::vector<std::vector<Term>> terms(b);
-    for (int o = 0; o < b; ++o)
+    std::vector<Term> terms;
+    std::vector<int> first(static_cast<std::size_t>(b) + 1);
+    bool pairs = true; // every output sample from at most two source samples
+    for (int o = 0; o < b; ++o) {
+        first[static_cast<std::size_t>(o)] = static_cast<int>(terms.size());
         for (int t = o * a; t < o * a + a; ++t) {
             const int j = t / b;
-            if (!terms[o].empty() && terms[o].back().Pixel == j)
-                ++terms[o].back().Weight;
+            if (static_cast<int>(terms.size()) > first[static_cast<std::size_t>(o)] &&
+                terms.back().Offset == j * 3)
+                ++terms.back().Weight;
             else
-                terms[o].push_back({j, 1});
+                terms.push_back({j * 3, 1});
         }
+        const int n = static_cast<int>(terms.size()) - first[static_cast<std::size_t>(o)];
+        if (n == 1)
+            terms.push_back({terms.back().Offset, 0});
+        else if (n > 2)
+            pairs = false;
+    }
+    first[static_cast<std::size_t>(b)] = static_cast<int>(terms.size());
+    std::vector<std::uint8_t> mean(static_cast<std::size_t>(255 * a + 1));
+    for (std::size_t sum = 0; sum < mean.size(); ++sum)
+        mean[sum] = static_cast<std::uint8_t>(sum / static_cast<std::size_t>(a));
+    const std::uint8_t* q = mean.data();
+    const Term* tt = terms.data();
     for (std::size_t g = 0; g + a <= pixels; g += a) {
         const std::uint8_t* in = src + g * 3;
+        if (pairs) {
+            for (int o = 0; o < b; ++o, dst += 3) {
+                const Term& t0 = tt[2 * o];
+                const Term& t1 = tt[2 * o + 1];
+                const std::uint8_t* p0 = in + t0.Offset;
+                const std::uint8_t* p1 = in + t1.Offset;
+                dst[0] = q[t0.Weight * p0[0] + t1.Weight * p1[0]];
+                dst[1] = q[t0.Weight * p0[1] + t1.Weight * p1[1]];
+                dst[2] = q[t0.Weight * p0[2] + t1.Weight * p1[2]];
+            }
+            continue;
+        }
         for (int o = 0; o < b; ++o, dst += 3)
             for (int c = 0; c < 3; ++c) {
                 int sum = 0;
-                for (const Term& term : terms[o])
-                    sum += term.Weight * in[term.Pixel * 3 + c];
-                dst[c] = static_cast<std::uint8_t>(sum / a);
+                for (int k = first[static_cast<std::size_t>(o)];
+                     k < first[static_cast<std::size_t>(o) + 1]; ++k)
+                    sum += tt[k].Weight * in[tt[k].Offset + c];
+                dst[c] = q[sum];
             }
     }
 }
@@ -152,8 +196,8 @@ bool DV_FILE::Fail(ConvertError e) {
 
 void DV_FILE::Release() {
     std::vector<std::uint8_t>().swap(frame_);
-    std::vector<std::uint8_t>().swap(picture_);
-    std::vector<std::uint8_t>().swap(square_);
+    PictureBuffer().swap(picture_);
+    PictureBuffer().swap(square_);
 }
 
 bool DV_FILE::ConvertToBmp(const std::string& dvPath, const std::string& bmpPath, int correction) {
@@ -192,7 +236,7 @@ bool DV_FILE::Decode(const std::string& destination, int correction) {
     destination_ = destination;
     if (frame_.size() < FrameBufferSize)
         return Fail(cvBadPicture);
-    if (!Allocate(picture_, PictureBufferSize))
+    if (!AllocateUncleared(picture_, PictureBufferSize))
         return Fail(cvNoMemory);
     const bool pal = info_.Sequences == 12;
     const int height = pal ? 576 : 480;
@@ -222,7 +266,7 @@ bool DV_FILE::ResampleSquare() {
     if (width != dv::DvWidth || !SquarePixelRatio(height, info_.Wide == 1, a, b, outWidth))
         return Fail(cvBadPicture);
     const std::uint32_t imageSize = static_cast<std::uint32_t>(outWidth * height * 3);
-    if (!Allocate(square_, imageSize + BmpHeaderSize))
+    if (!AllocateUncleared(square_, imageSize + BmpHeaderSize))
         return Fail(cvNoMemory);
     MakeBmpHeader(square_.data(), outWidth, height, imageSize);
     ResampleGroups(picture_.data() + BmpHeaderSize, static_cast<std::size_t>(width) * height, a, b,

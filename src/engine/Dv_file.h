@@ -17,7 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr std::size_t DvfHeaderSize = 32;
@@ -81,8 +83,22 @@ private:
 
     DvInfo info_;
     std::vector<std::uint8_t> frame_;
-    std::vector<std::uint8_t> picture_;
-    std::vector<std::uint8_t> square_;
+    // The pictures are written whole by each conversion: their buffers are
+    // not cleared first.
+    template <class T> struct Uncleared : std::allocator<T> {
+        template <class U> struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <class U> Uncleared(const Uncleared<U>&) {}
+        template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using PictureBuffer = std::vector<std::uint8_t, Uncleared<std::uint8_t>>;
+    PictureBuffer picture_;
+    PictureBuffer square_;
     std::string destination_;
     int lastError_ = cvOk;
 };

@@ -395,6 +395,10 @@ void TfrmMain::FormCreate(TObject*) {
 }
 
 void TfrmMain::FormShow(TObject*) {
+    if (frmTitle) {
+        frmTitle->SplashMode = 1;
+        frmTitle->ShowModal();
+    }
     if (!LoadFormPosition(this)) {
         SetWidth(600);
         SetHeight(450);
@@ -544,6 +548,7 @@ void TfrmMain::mnuViewClick(TObject*) {
     if (frmView->WindowState() == wsMinimized)
         frmView->SetWindowState(wsNormal);
     frmView->Show();
+    frmView->ShowImage(g_Flames && g_Flames->selectedCount > 0 ? g_Flames->firstSelected : 0);
 }
 
 void TfrmMain::mnuKeyClick(TObject*) {

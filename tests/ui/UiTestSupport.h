@@ -8,8 +8,9 @@
 
 namespace uitest {
 
-// A w x h picture, 24 bits, bottom-up rows, as a ".bmp" file's bytes.
-inline std::string SmallBmp(int w = 4, int h = 2) {
+// The headers of a w x h ".bmp" file of 24 bits with bottom-up rows, and
+// room for its rows (zeroed).
+inline std::string Bmp24(int w, int h) {
     const int row = (w * 3 + 3) & ~3, size = 54 + row * h;
     std::string b(size, '\0');
     auto put32 = [&](int at, uint32_t v) {
@@ -26,7 +27,13 @@ inline std::string SmallBmp(int w = 4, int h = 2) {
     b[26] = 1;
     b[28] = 24;
     put32(34, row * h);
-    for (int i = 54; i < size; ++i)
+    return b;
+}
+
+// A w x h picture, 24 bits, bottom-up rows, as a ".bmp" file's bytes.
+inline std::string SmallBmp(int w = 4, int h = 2) {
+    std::string b = Bmp24(w, h);
+    for (size_t i = 54; i < b.size(); ++i)
         b[i] = static_cast<char>(i * 7);
     return b;
 }
