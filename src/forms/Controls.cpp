@@ -1215,6 +1215,10 @@ void TWinControl::WndProc(TMessage& m) {
                     ReleaseCapture();
             }
             m.Result = 0;
+            // The right button's release over a windowless control still
+            // makes the context-menu message, which opens its popup menu.
+            if (m.Msg == WM_RBUTTONUP)
+                Dispatch(m);
             return;
         }
         HandleMouseMessage(m, p.x, p.y);
