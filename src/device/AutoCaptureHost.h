@@ -22,6 +22,9 @@ struct AutoCaptureSettings {
     int RunUpSec = 5;    // and searches back when nearer than this
 };
 
+// How the deck answered a photo-scene search start.
+enum PhotoSearchAnswer { psAccepted, psRefused, psNoAnswer };
+
 constexpr int AutoModeInterval = 1;
 constexpr int AutoModePhoto = 2;
 constexpr int AutoModePhotoRewind = 3;
@@ -40,9 +43,9 @@ public:
     // the transport window, which also updates its lamps.
     virtual bool SendCommand(int mode, bool wait) = 0;
     virtual bool SendDeckCommand(int mode) = 0;
-    // The photo-scene commands: search start (true when accepted) and one
+    // The photo-scene commands: search start (a PhotoSearchAnswer) and one
     // sense (the exchange's result code; the reply copied out).
-    virtual bool PhotoSearchStart() = 0;
+    virtual int PhotoSearchStart() = 0;
     virtual int PhotoSense(uint8_t* reply) = 0;
     // The transport window's capture: true when a picture was taken.
     virtual bool CaptureNow() = 0;

@@ -415,8 +415,8 @@ void TfrmAuto::ShowLimitMessage(HWND owner) {
         frmMain->ShowFrameLimitMessage(owner);
 }
 
-bool TfrmAuto::PhotoSearchStart() {
-    return g_VexilVtr && g_VexilVtr->PhotoSearchStart();
+int TfrmAuto::PhotoSearchStart() {
+    return g_VexilVtr ? g_VexilVtr->PhotoSearchStart() : psNoAnswer;
 }
 
 int TfrmAuto::PhotoSense(uint8_t* reply) {

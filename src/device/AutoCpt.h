@@ -71,7 +71,7 @@ public:
     void RunEnded() override;
     bool SendCommand(int mode, bool wait) override;
     bool SendDeckCommand(int mode) override;
-    bool PhotoSearchStart() override;
+    int PhotoSearchStart() override;
     int PhotoSense(uint8_t* reply) override;
     bool CaptureNow() override;
     bool StopRequested() override;

@@ -143,9 +143,9 @@ public:
     bool PhotoSearchStep();
     void EndAutoCapture();
     // The photo-scene commands of a run: search start (48 51 75, up to three
-    // tries; true when accepted) and one sense (48 52 20; its result code,
+    // tries; a PhotoSearchAnswer) and one sense (48 52 20; its result code,
     // the reply copied out).
-    bool PhotoSearchStart();
+    int PhotoSearchStart();
     int PhotoSense(uint8_t* reply);
 
     // Kept for the automatic capture.

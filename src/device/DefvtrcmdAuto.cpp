@@ -211,7 +211,11 @@ bool VexilVtr::PhotoSearchStep() {
         PhotoStep = 4;
     }
     if (PhotoStep == 4) {
-        if (!h.PhotoSearchStart()) {
+        const int answer = h.PhotoSearchStart();
+        // Unanswered: asked again at the next status; refused: the end.
+        if (answer == psNoAnswer)
+            return false;
+        if (answer != psAccepted) {
             InterlockedExchange(&AutoAbortCode, 1);
             EndAutoCapture();
             return false;
@@ -261,13 +265,15 @@ void VexilVtr::EndAutoCapture() {
         PostMessageA(notifyWindow_, WM_AUTOCAPTUREEND, 0, code);
 }
 
-bool VexilVtr::PhotoSearchStart() {
+int VexilVtr::PhotoSearchStart() {
     if (!ClaimLink(CVexilIO::LockWaitMs))
-        return false;
+        return psNoAnswer;
     link_.SetCommand(deviceID_, DeckCommandTable[drPhotoSearch]);
-    const bool ok = link_.TransactRetry(PhotoSearchTries);
+    int answer = psAccepted;
+    if (!link_.TransactRetry(PhotoSearchTries))
+        answer = link_.Result() == rcOk ? psRefused : psNoAnswer;
     ReleaseLink();
-    return ok;
+    return answer;
 }
 
 int VexilVtr::PhotoSense(uint8_t* reply) {

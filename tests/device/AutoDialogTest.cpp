@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "device/AutoCpt.h"
+#include "device/Comm.h"
 #include "device/Defvtrcmd.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -47,6 +49,10 @@ protected:
         vtr.DecodeStatus(Status(5, 4321).data());
         Seams().ModalLoop = [this](TForm& f) {
             auto& d = static_cast<TTestAuto&>(f);
+            // QUILLON_SHOW_MS: the dialog stays that long on the screen
+            // first (to look at it on a display).
+            if (const char* show = std::getenv("QUILLON_SHOW_MS"))
+                WaitPumping(static_cast<DWORD>(std::atoi(show)));
             okEnabled = d.btnExR->Enabled();
             if (script)
                 script(d);

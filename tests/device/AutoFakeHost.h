@@ -24,7 +24,7 @@ public:
     bool stop = false;
     bool showing = false;
     bool captureOk = true;
-    bool searchOk = true;
+    int search = psAccepted;
     int album = 0;
     std::deque<Sense> senses; // empty: still searching
     std::function<void()> onCapture;
@@ -43,9 +43,9 @@ public:
         log.push_back("deck " + std::to_string(mode));
         return true;
     }
-    bool PhotoSearchStart() override {
+    int PhotoSearchStart() override {
         log.push_back("search");
-        return searchOk;
+        return search;
     }
     int PhotoSense(uint8_t* reply) override {
         log.push_back("sense");

@@ -2,129 +2,16 @@
 // controller's polling thread drives the steps, the deck moves its tape in
 // real time, and each still comes over the line as a tiny YUV picture into an
 // album of the image engine.
+#include "AutoRunHost.h"
 #include "SimFixture.h"
 #include "TestSupport.h"
 
-#include "device/AutoCaptureHost.h"
-#include "device/Defvtrcmd.h"
-#include "device/Vexilcpt.h"
-#include "engine/Image.h"
-#include "engine/Messages.h"
-
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <string>
+#include <cstdio>
 #include <vector>
 
-using testsupport::ExeDir;
-
 namespace {
-
-// The album: capture files taken in through the image engine, as the main
-// window does on WM_CAPTUREDONE; and the transport window's WM_AUTOCAPTUREEND.
-struct Album {
-    static Album* current;
-    HWND wnd = nullptr;
-    std::unique_ptr<CImageOpe> engine;
-    std::string folder = ExeDir() + "\\";
-    std::atomic<int> added{0};
-    std::vector<int> endCodes;
-
-    Album() {
-        wnd = MessageWindow("AutoRunAlbum", Proc);
-        engine = std::make_unique<CImageOpe>(wnd);
-        current = this;
-    }
-    ~Album() {
-        engine->DeleteMatchingFiles(folder + "yxv*.*");
-        DestroyWindow(wnd);
-        current = nullptr;
-    }
-    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-        Album* a = current;
-        if (m == WM_CAPTUREDONE && a) {
-            const std::string file = a->folder + (w ? "temp.yuv" : "temp.dvf");
-            int index = a->added;
-            if (WaitForFile(file) && a->engine->AddImage(file, index))
-                ++a->added;
-            return 0;
-        }
-        if (m == WM_AUTOCAPTUREEND && a) {
-            a->endCodes.push_back(static_cast<int>(l));
-            return 0;
-        }
-        return DefWindowProcA(h, m, w, l);
-    }
-};
-Album* Album::current = nullptr;
-
-// The run's host: the real deck controller and still capture on the
-// simulator's line; the progress window's flags; an album that may start
-// nearly full.
-class RunHost : public AutoCaptureHost {
-public:
-    RunHost(VexilVtr& vtr, VexilCpt& cpt, Album& album) : vtr_(vtr), cpt_(cpt), album_(album) {}
-
-    AutoCaptureSettings live;
-    std::atomic<bool> running{false};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> showing{false};
-    std::atomic<int> opened{0}, closed{0}, limitBoxes{0};
-    int albumBase = 0;
-    std::mutex lock;
-    std::vector<int> capturedAt; // the deck's frame count at each capture
-    std::vector<int> deckCommands;
-
-    bool Running() override { return running; }
-    const AutoCaptureSettings& Live() override { return live; }
-    void RunEnded() override { running = false; }
-    bool SendCommand(int mode, bool wait) override { return vtr_.SendCommand(mode, wait); }
-    bool SendDeckCommand(int mode) override {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            deckCommands.push_back(mode);
-        }
-        return vtr_.SendCommand(mode, false);
-    }
-    bool PhotoSearchStart() override { return vtr_.PhotoSearchStart(); }
-    int PhotoSense(uint8_t* reply) override { return vtr_.PhotoSense(reply); }
-    bool CaptureNow() override {
-        // Where the tape stands as the picture is taken.
-        vtr_.PollStatus();
-        {
-            std::lock_guard<std::mutex> g(lock);
-            capturedAt.push_back(vtr_.Frames());
-        }
-        return cpt_.CaptureStill() == ccOk;
-    }
-    bool StopRequested() override { return stop; }
-    void SetStopFlag(bool on) override { stop = on; }
-    bool ProgressShowing() override { return showing; }
-    void OpenProgress() override {
-        showing = true;
-        ++opened;
-    }
-    void CloseProgress() override {
-        showing = false;
-        ++closed;
-    }
-    int AlbumCount() override { return albumBase + album_.added; }
-    void ShowFrameLimitMessage() override { ++limitBoxes; }
-    void Wait(DWORD ms) override { WaitPumping(ms); }
-
-    std::vector<int> Captured() {
-        std::lock_guard<std::mutex> g(lock);
-        return capturedAt;
-    }
-
-private:
-    VexilVtr& vtr_;
-    VexilCpt& cpt_;
-    Album& album_;
-};
 
 class AutoRun : public SimTest {
 protected:
@@ -146,6 +33,16 @@ protected:
     }
     void TearDown() override {
         vtr.StopPolling();
+        if (HasFailure()) {
+            // The last frames on the line tell how the run went.
+            const auto log = sim.Log();
+            for (size_t i = log.size() > 60 ? log.size() - 60 : 0; i < log.size(); ++i)
+                std::printf("%6d %s %s\n", log[i].ms, log[i].rx ? "rx" : "tx",
+                            ToHex(log[i].bytes.size() > 16 ? Bytes(log[i].bytes.begin(),
+                                                                   log[i].bytes.begin() + 16)
+                                                             : log[i].bytes)
+                                .c_str());
+        }
         vtr.AutoHost = nullptr;
         SimTest::TearDown();
     }
@@ -162,6 +59,15 @@ protected:
         vtr.Approach = 0;
         host.running = true;
     }
+    // Waits for the end of the run and lets the polling thread finish the
+    // pass that ended it (the end stops the deck and closes the progress
+    // window after the run is marked over).
+    bool Ended(DWORD limitMs) {
+        const bool ended = PumpUntil([&] { return !host.running; }, limitMs);
+        vtr.StopPolling();
+        WaitPumping(50); // a WM_AUTOCAPTUREEND posted at the end
+        return ended;
+    }
     int DeckMode() {
         // The simulator's own idea of the deck: its status block's mode.
         vtr.StopPolling();
@@ -169,7 +75,7 @@ protected:
         return vtr.RawMode();
     }
 
-    Album album;
+    Album album{testsupport::ExeDir() + "\\"};
     VexilVtr vtr{link};
     VexilCpt cpt{link, &vtr};
     RunHost host{vtr, cpt, album};
@@ -184,7 +90,7 @@ TEST_F(AutoRun, IntervalRunTakesEachStillAtItsTimeCode) {
     host.live.INTERVALSEC = 4;
     host.live.IntervalFrames = 120;
     Start(AutoModeInterval, 3);
-    ASSERT_TRUE(PumpUntil([&] { return !host.running; }, 120000)) << host.Captured().size();
+    ASSERT_TRUE(Ended(120000)) << host.Captured().size();
     const std::vector<int> at = host.Captured();
     ASSERT_EQ(at.size(), 3u);
     EXPECT_EQ(album.added, 3);
@@ -197,7 +103,6 @@ TEST_F(AutoRun, IntervalRunTakesEachStillAtItsTimeCode) {
     EXPECT_EQ(host.opened, 1);
     EXPECT_EQ(host.closed, 1);
     EXPECT_FALSE(host.stop);
-    WaitPumping(100);
     EXPECT_TRUE(album.endCodes.empty());
     EXPECT_EQ(DeckMode(), dmStop);
 }
@@ -210,14 +115,13 @@ TEST_F(AutoRun, PhotoSceneRunTakesEachSceneThenReportsTheEndOfTheTape) {
     sim.Do("set 6 mode=5 frames=900 scenes=150,450,750");
     vtr.PhotoStep = 0;
     Start(AutoModePhoto, 4);
-    ASSERT_TRUE(PumpUntil([&] { return !host.running; }, 120000)) << host.Captured().size();
+    ASSERT_TRUE(Ended(120000)) << host.Captured().size();
     EXPECT_EQ(host.Captured(), (std::vector<int>{150, 450, 750}));
     EXPECT_EQ(album.added, 3);
     {
         std::lock_guard<std::mutex> g(host.lock);
         EXPECT_EQ(host.deckCommands, (std::vector<int>{dmStop, dmRewind}));
     }
-    ASSERT_TRUE(PumpUntil([&] { return !album.endCodes.empty(); }, 5000));
     EXPECT_EQ(album.endCodes, std::vector<int>{1});
     EXPECT_EQ(host.closed, 1);
     EXPECT_EQ(DeckMode(), dmStop);
@@ -235,13 +139,12 @@ TEST_F(AutoRun, StopEndsTheRunWithTheAlbumIntact) {
     WaitPumping(500); // the deck now searches toward the next target
     const DWORD t0 = GetTickCount();
     host.stop = true;
-    ASSERT_TRUE(PumpUntil([&] { return !host.running; }, 15000));
+    ASSERT_TRUE(Ended(15000));
     const DWORD took = GetTickCount() - t0;
     RecordProperty("stop_ms", static_cast<int>(took));
     EXPECT_EQ(album.added, 1);
     EXPECT_EQ(host.Captured().size(), 1u);
-    EXPECT_EQ(album.engine->ProgramFolder().empty(), false);
-    WaitPumping(100);
+    EXPECT_EQ(album.Files(), 1);
     EXPECT_TRUE(album.endCodes.empty());
     EXPECT_FALSE(host.stop); // cleared by the end
     EXPECT_EQ(DeckMode(), dmStop);
@@ -254,11 +157,11 @@ TEST_F(AutoRun, AlbumFillingTo200EndsTheRun) {
     host.albumBase = 198;
     vtr.PhotoStep = 3;
     Start(AutoModePhoto, 5);
-    ASSERT_TRUE(PumpUntil([&] { return !host.running; }, 120000)) << host.Captured().size();
+    ASSERT_TRUE(Ended(120000)) << host.Captured().size();
     EXPECT_EQ(album.added, 2);
+    EXPECT_EQ(album.Files(), 2);
     EXPECT_EQ(host.Captured().size(), 2u);
     EXPECT_EQ(host.limitBoxes, 1);
-    WaitPumping(100);
     EXPECT_TRUE(album.endCodes.empty());
 }
 

@@ -319,14 +319,14 @@ TEST_F(AutoSteps, PhotoSceneSteps) {
 TEST_F(AutoSteps, PhotoSearchAborts) {
     host.live.MODE = AutoModePhoto;
     const struct {
-        bool searchOk;
+        int search;
         FakeHost::Sense sense;
         Log log;
     } cases[] = {
-        {false, {rcOk, 0x03, 0}, {"search"}},
-        {true, {rcOk, 0x01, 0}, {"search", "sense"}},
-        {true, {rcOk, 0x03, 0x04}, {"search", "sense"}},
-        {true, {rcOk, 0x03, 0x06}, {"search", "sense"}},
+        {psRefused, {rcOk, 0x03, 0}, {"search"}},
+        {psAccepted, {rcOk, 0x01, 0}, {"search", "sense"}},
+        {psAccepted, {rcOk, 0x03, 0x04}, {"search", "sense"}},
+        {psAccepted, {rcOk, 0x03, 0x06}, {"search", "sense"}},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -334,7 +334,7 @@ TEST_F(AutoSteps, PhotoSearchAborts) {
         Place(dmPause, 1000);
         vtr.PhotoStep = 3;
         host.running = true;
-        host.searchOk = c.searchOk;
+        host.search = c.search;
         host.senses = {c.sense};
         host.log.clear();
         Feed(5, 1001);
@@ -346,6 +346,29 @@ TEST_F(AutoSteps, PhotoSearchAborts) {
         EXPECT_FALSE(host.running);
         EXPECT_EQ(EndMessage(), 1);
     }
+}
+
+// A search start or a sense that gets no answer is asked again at the next
+// status; the run goes on.
+TEST_F(AutoSteps, LostRepliesDoNotEndAPhotoRun) {
+    host.live.MODE = AutoModePhoto;
+    Place(dmPause, 1000);
+    vtr.PhotoStep = 3;
+    host.running = true;
+    host.search = psNoAnswer;
+    Feed(5, 1001);
+    EXPECT_EQ(host.log, (Log{"open", "search"}));
+    EXPECT_EQ(vtr.PhotoStep, 4);
+    host.search = psAccepted;
+    host.senses = {{rcNoReply, 0, 0}, {rcBadChecksum, 0x01, 0x04}, {rcOk, 0x03, 0x00}};
+    host.log.clear();
+    Feed(5, 1002);
+    Feed(5, 1003);
+    Feed(5, 1004);
+    EXPECT_EQ(host.log, (Log{"search", "sense", "sense", "sense"}));
+    EXPECT_TRUE(host.running);
+    EXPECT_EQ(AutoAbortCode, 0);
+    EXPECT_EQ(EndMessage(), -1);
 }
 
 // The album's 200 rule: a run never captures into a full album (the limit
