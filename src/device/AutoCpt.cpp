@@ -49,7 +49,8 @@ TfrmAuto::TfrmAuto(TComponent* AOwner) : TForm(AOwner) {
     Position = poMainFormCenter;
     SetClientSize(264, 170);
     SetCaption("Automatic Capture");
-    KeyPreview = false;
+    // The time code fields below the client area stay out of sight.
+    AutoScroll = false;
 
     rbPhoto = new TRadioButton(this);
     rbPhoto->Name = "rbPhoto";
@@ -120,6 +121,7 @@ TfrmAuto::TfrmAuto(TComponent* AOwner) : TForm(AOwner) {
     Timer1->SetInterval(1);
     Timer1->SetEnabled(false);
 
+    SetActiveControl(btnExR);
     for (TRadioButton* r : {rbPhoto, rbInterval, rbTimecode})
         r->OnClick = Bind(this, &TfrmAuto::rbTimecodeClick);
     for (TCSpinEdit* e : {seM2, seS2})

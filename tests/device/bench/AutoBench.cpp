@@ -8,6 +8,7 @@
 //   auto_bench [SCENES]   (run under tests/sim/vexilsim.py; default 3)
 #include "../AutoRunHost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -84,6 +85,15 @@ int main(int argc, char** argv) {
         std::printf("packets %d\n", packets);
         std::printf("bytes %lld\n", stillBytes);
         result = ended && album.added == scenes ? 0 : 1;
+        if (result != 0) {
+            std::fprintf(stderr, "the run ended early (codes %d):\n",
+                         static_cast<int>(album.endCodes.size()));
+            for (const auto& e : sim.Log())
+                std::fprintf(stderr, "%6d %s %s\n", e.ms, e.rx ? "rx" : "tx",
+                             ToHex(Bytes(e.bytes.begin(), e.bytes.begin() +
+                                                           std::min<size_t>(e.bytes.size(), 16)))
+                                 .c_str());
+        }
     }
     link.Close();
     return result;
