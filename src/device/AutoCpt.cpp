@@ -99,6 +99,7 @@ TfrmAuto::TfrmAuto(TComponent* AOwner) : TForm(AOwner) {
     btnCancel->SetParent(this);
     btnCancel->SetBounds(142, 136, 75, 25);
     btnCancel->SetCaption("Cancel");
+    btnCancel->Cancel = true;
 
     // The time code fields lie below the visible client area.
     gbTime = new TGroupBox(this);

@@ -70,10 +70,13 @@ int main(int argc, char** argv) {
 
         long long stillBytes = 0;
         int packets = 0;
+        double overlapped = 0; // per packet the later of its wire time and the host's wait
         for (const auto& e : sim.Log()) {
             if (!e.rx && e.bytes.size() > 800) {
                 ++packets;
                 stillBytes += static_cast<long long>(e.bytes.size());
+                const double wire = double(e.bytes.size()) * 10 * 1000 / 115200;
+                overlapped += wire > 150 ? wire : 150;
             }
         }
         // The deck searches at ten times play speed (30 fps).
@@ -84,6 +87,7 @@ int main(int argc, char** argv) {
         std::printf("settle %d\n", scenes * 2000);
         std::printf("packets %d\n", packets);
         std::printf("bytes %lld\n", stillBytes);
+        std::printf("overlapped %.0f\n", overlapped);
         result = ended && album.added == scenes ? 0 : 1;
         if (result != 0) {
             std::fprintf(stderr, "the run ended early (codes %d):\n",
