@@ -116,6 +116,7 @@ TfrmAuto::TfrmAuto(TComponent* AOwner) : TForm(AOwner) {
     seM = NewSpin(gbTime, "seM", 120, 18, 36, 0, 59);
     seS = NewSpin(gbTime, "seS", 160, 18, 36, 0, 59);
     seF = NewSpin(gbTime, "seF", 200, 18, 36, 0, 24);
+    gbTime->SetVisible(false); // never shown (nor reached with Tab)
 
     Timer1 = new TTimer(this);
     Timer1->Name = "Timer1";
