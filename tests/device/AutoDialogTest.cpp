@@ -263,4 +263,31 @@ TEST_F(AutoDialog, ZeroIntervalCannotStart) {
     dlg->RunEnded();
 }
 
+// The dialog as the run's host: the progress window opens with Stop shown
+// and closes again, its Stop flag is the run's, and the run's end clears the
+// dialog's bytes.
+TEST_F(AutoDialog, HostDrivesTheProgressWindow) {
+    TfrmWait* saved = frmWait;
+    frmWait = new TfrmWait(Application);
+    EXPECT_FALSE(dlg->ProgressShowing());
+    dlg->OpenProgress();
+    EXPECT_TRUE(dlg->ProgressShowing());
+    EXPECT_TRUE(frmWait->btnAbort->Visible());
+    EXPECT_FALSE(frmWait->Panel1->Visible());
+    EXPECT_FALSE(dlg->StopRequested());
+    frmWait->btnAbort->Click();
+    EXPECT_TRUE(dlg->StopRequested());
+    dlg->SetStopFlag(false);
+    EXPECT_EQ(frmWait->StopFlag, 0);
+    dlg->CloseProgress();
+    EXPECT_FALSE(dlg->ProgressShowing());
+    dlg->running = 1;
+    dlg->accepted = 1;
+    dlg->RunEnded();
+    EXPECT_EQ(dlg->running, 0);
+    EXPECT_EQ(dlg->accepted, 0);
+    FreeAndNil(frmWait);
+    frmWait = saved;
+}
+
 } // namespace
