@@ -21,6 +21,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from raster import (Canvas, box, circle, polygon, polyline, segment, strip,  # noqa: E402
                     vgrad, hgrad, union, rgb, mix, halfplane_y)
 
+import transport_pictures  # noqa: E402
+
 RES = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CONVERT = "/usr/bin/convert"
 
@@ -362,7 +364,7 @@ def pictures():
         ("imgSampte.bmp", sample_picture()),
         ("spinUp.bmp", spin_glyph(True)),
         ("spinDown.bmp", spin_glyph(False)),
-    ]
+    ] + transport_pictures.pictures()
 
 
 def main(argv):

@@ -1,13 +1,14 @@
-// The automatic capture's calls into the transport window.
+// The automatic capture's calls into the transport window: its capture run
+// and its deck command routine (which also lights the lamps, on the window's
+// own thread).
 #include "device/AutoCpt.h"
 
-#include "device/Defvtrcmd.h"
-#include "device/Vexilcpt.h"
+#include "device/AvCtl.h"
 
 bool TfrmAuto::SendDeckCommand(int mode) {
-    return g_VexilVtr && g_VexilVtr->SendCommand(mode, false);
+    return frmAvCtl && frmAvCtl->SendDeckCommand(mode);
 }
 
 bool TfrmAuto::CaptureNow() {
-    return g_VexilCpt && g_VexilCpt->CaptureStill() == ccOk;
+    return frmAvCtl && frmAvCtl->CaptureNow();
 }

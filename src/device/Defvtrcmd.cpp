@@ -2,46 +2,12 @@
 
 #include "engine/Messages.h"
 
-#include <cstdio>
 #include <cstring>
 
 volatile LONG PollStopFlag = 0;
 volatile LONG PollRunningFlag = 0;
 volatile LONG AutoAbortCode = 0;
 VexilVtr* g_VexilVtr = nullptr;
-
-int DeckCommandRow(int mode) {
-    switch (mode) {
-    case dmMode0:
-        return drMode0;
-    case dmStop:
-        return drStop;
-    case dmFastForward:
-        return drFastForward;
-    case dmRewind:
-        return drRewind;
-    case dmPause:
-        return drPause;
-    case dmPlay:
-        return drPlay;
-    case dmReversePlay:
-        return drReversePlay;
-    case dmMode13:
-        return drMode13;
-    case dmMode14:
-        return drMode14;
-    case dmSlowForward:
-        return drSlowForward;
-    case dmSlowReverse:
-        return drSlowReverse;
-    case dmSearchForward:
-        return drSearchForward;
-    case dmSearchReverse:
-        return drSearchReverse;
-    default:
-        return -1;
-    }
-}
 
 void DefVtrCmd::Execute() {
     vtr_.movingCount_ = 0;
@@ -172,20 +138,22 @@ bool VexilVtr::DecodeStatus(const uint8_t* reply) {
 }
 
 bool VexilVtr::Decode(const uint8_t* r) {
-    if (r[3] & 0x40) {
+    DeckStatus status;
+    DecodeDeckStatus(r, FrameBytes, status);
+    if (status.executing) {
         idle_ = 0; // still executing: nothing else is known yet
         return true;
     }
-    const bool changed = DecodeReply(r);
+    const bool changed = DecodeReply(status);
     RunAutoCaptureStep();
     return changed;
 }
 
-bool VexilVtr::DecodeReply(const uint8_t* r) {
+bool VexilVtr::DecodeReply(const DeckStatus& st) {
     std::lock_guard<std::mutex> guard(decodeLock_);
-    const uint8_t raw = r[4] & 0x0F;
+    const uint8_t raw = st.rawMode;
     rawMode_ = raw;
-    if (raw == 6 || raw == 7) {
+    if (st.moving) {
         moving_ = 1; // the detail query tells which forward or backward mode
         idle_ = 0;
     } else {
@@ -197,26 +165,19 @@ bool VexilVtr::DecodeReply(const uint8_t* r) {
         }
     }
     bool changed = false;
-    if (!(r[8] & 0x40)) {
-        const int fps = (r[5] & 0x04) ? 25 : 30;
-        fps_ = fps;
-        const int h = r[6] & 0x3F, m = r[7] & 0x3F, s = r[8] & 0x3F, f = r[9] & 0x3F;
-        int value = h * fps * 3600 + m * fps * 60 + s * fps + f;
-        const bool negative = (r[7] & 0x40) != 0;
-        if (negative)
-            value = -value;
-        if (value == frames_) {
+    if (st.hasTimecode) {
+        fps_ = st.fps;
+        if (st.count == frames_) {
             idle_ = 1;
         } else {
             if (!powerOn_) {
                 powerOn_ = 1;
                 PowerChanged = 1;
             }
-            frames_ = value;
+            frames_ = st.count;
             {
                 std::lock_guard<std::mutex> guard(textLock_);
-                std::snprintf(timecodeText_, sizeof timecodeText_, "%c%02d:%02d:%02d:%02d",
-                              negative ? '-' : ' ', h, m, s, f);
+                FormatTimecode(st, timecodeText_);
             }
             TimecodeChanged = 1;
             changed = true;
@@ -290,23 +251,9 @@ bool VexilVtr::QueryModeDetail(int rawMode) {
     link_.SetCommand(deviceID_, DeckCommandTable[drDetailSense]);
     if (!link_.TransactRetry(CommandTries))
         return false;
-    const uint8_t* r = link_.Reply();
-    const uint8_t b4 = r[4], b5 = r[5], b6 = r[6], b7 = r[7];
-    int mode;
-    if (b4 == 'u') {
-        mode = dmPlay;
-    } else if (b4 == 'w' || b4 == 'g') {
-        const bool fwd = b4 == 'w';
-        if (b5 > 0 || b6 > 1)
-            mode = fwd ? dmSearchForward : dmSearchReverse;
-        else if (b6 == 0)
-            mode = b7 != 0 ? (fwd ? dmSlowForward : dmSlowReverse)
-                           : (fwd ? dmSearchForward : dmSearchReverse);
-        else // b6 == 1
-            mode = b7 == 0 ? (fwd ? dmPlay : dmReversePlay) : rawMode;
-    } else {
+    const int mode = DecodeModeDetail(link_.Reply(), FrameBytes, rawMode);
+    if (mode < 0)
         return false;
-    }
     if (mode != deckMode_) {
         deckMode_ = static_cast<uint8_t>(mode);
         ModeChanged = 1;
@@ -317,7 +264,8 @@ bool VexilVtr::QueryModeDetail(int rawMode) {
 bool VexilVtr::QueryPower() {
     idle_ = 0;
     link_.SetCommand(deviceID_, DeckCommandTable[drPowerSense]);
-    const uint8_t state = link_.TransactRetry(CommandTries) ? (link_.Reply()[4] & 1) : 0;
+    const uint8_t state =
+        link_.TransactRetry(CommandTries) ? DecodePowerState(link_.Reply(), FrameBytes) : 0;
     if (state != powerOn_) {
         powerOn_ = state;
         PowerChanged = 1;

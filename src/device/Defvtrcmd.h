@@ -5,6 +5,7 @@
 #pragma once
 
 #include "device/AutoCaptureHost.h"
+#include "device/DeckStatus.h"
 #include "device/Vexilio.h"
 #include "forms/Classes.h"
 
@@ -15,28 +16,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-
-// Deck mode numbers; the same numbers name the transport commands.
-enum DeckMode : uint8_t {
-    dmMode0 = 0,
-    dmStop = 1,
-    dmFastForward = 2,
-    dmRewind = 3,
-    dmPause = 5,
-    dmPlay = 6,
-    dmReversePlay = 7,
-    dmMode13 = 13,
-    dmMode14 = 14,
-    dmUnknown = 15,
-    dmSlowForward = 22,
-    dmSlowReverse = 23,
-    dmSearchForward = 38,
-    dmSearchReverse = 39,
-};
-
-// The row of DeckCommandTable that puts the deck into a mode; -1 for numbers
-// that are no command.
-int DeckCommandRow(int mode);
 
 // Shared by the controller, its thread, the device queries and the automatic
 // capture.
@@ -158,7 +137,7 @@ public:
 private:
     bool Decode(const uint8_t* reply);
     // Mode, frame rate and time code of a finished command's status.
-    bool DecodeReply(const uint8_t* reply);
+    bool DecodeReply(const DeckStatus& status);
     void RunAutoCaptureStep();
     // A capture of the run into the album: false (and the run ended) when the
     // album is full or the capture failed.
@@ -175,7 +154,7 @@ private:
     std::atomic<uint8_t> deckMode_{0};
     std::mutex decodeLock_; // one decode at a time (polling and command threads)
     mutable std::mutex textLock_;
-    char timecodeText_[13] = {};
+    char timecodeText_[TimecodeTextSize] = {};
     std::atomic<int> frames_{0};
     std::atomic<int> fps_{30};
     std::atomic<uint8_t> idle_{0};

@@ -4,48 +4,14 @@
 #pragma once
 
 #include "device/Comm.h"
+#include "device/SptpPacket.h"
 
 #include <cstdint>
 
-constexpr int SptpRowBytes = 5;
-constexpr int SptpCommandCount = 14;
-// Per row: parameter count, op, up to three parameter bytes.
-extern const uint8_t SptpCommandTable[SptpCommandCount][SptpRowBytes];
-
-enum SptpRow {
-    srRate9600 = 0,
-    srRate19200 = 1,
-    srRate38400 = 2,
-    srRate115200 = 5,
-    srStart = 8,
-    srNext = 10,
-    srAgain = 11,
-    srEnd = 12,
-};
-
-// Results of SendFrame (the numbers of the command link where they agree).
-enum SptpResult {
-    srOk = 0,
-    srNotSent = 2,
-    srNoAck = 3,
-    srBadAck = 4,
-    srBadID = 6,
-};
-
-// The transfer rate the device is told and the port uses, with the packet
-// poll interval. The four rates map to themselves; any other stored value is
-// run at 38400 on both sides so that device and port never disagree.
-struct TransferRate {
-    int row;
-    int baud;
-    int pollMs;
-};
-TransferRate TransferRateFor(int baudrate);
-
 class CSptpIO {
 public:
-    static constexpr int AckBytes = 11;
-    static constexpr int MaxFrame = 14;
+    static constexpr int AckBytes = SptpAckBytes;
+    static constexpr int MaxFrame = SptpMaxFrame;
     // Pacing after a frame whose acknowledgement did not come.
     static constexpr DWORD PacingMs = 2000;
 

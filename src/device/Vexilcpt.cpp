@@ -166,24 +166,11 @@ int VexilCpt::PrepareDevice() {
 }
 
 void VexilCpt::MakeTimecodePack() {
-    int f = 30, a = 0;
-    if (deck_) {
-        f = deck_->Fps();
-        a = deck_->Frames() + (deck_->DeckModeValue() == dmPlay ? 6 : 0);
-    }
-    // Before zero there is no time to tell: the pack then says zero. Hours
-    // stop at 39, the most two BCD digits under the pack's flag bits hold.
-    if (a < 0)
-        a = 0;
-    if (a > 40 * 3600 * f - 1)
-        a = 40 * 3600 * f - 1;
-    auto bcd = [](int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); };
-    uint8_t* p = data_.TimecodePack;
-    p[0] = 0x13;
-    p[1] = bcd(a % f) | 0xC0;
-    p[2] = bcd((a % (60 * f)) / f) | 0x80;
-    p[3] = bcd((a % (3600 * f)) / (60 * f)) | 0x80;
-    p[4] = bcd(a / (3600 * f)) | 0xC0;
+    if (deck_)
+        ::MakeTimecodePack(deck_->Frames(), deck_->Fps(), deck_->DeckModeValue(),
+                           data_.TimecodePack);
+    else
+        ::MakeTimecodePack(0, 30, dmUnknown, data_.TimecodePack);
 }
 
 bool VexilCpt::EnterTransferMode() {
@@ -226,10 +213,8 @@ bool VexilCpt::LeaveTransferMode() {
 }
 
 void VexilCpt::BeginTransfer() {
-    blocksTaken_ = 0;
+    picture_.Begin();
     data_.FillCount = 0;
-    totalSize_ = 0;
-    againRequested_ = false;
 }
 
 BYTE VexilCpt::ReceiveStillPicture() {
@@ -245,19 +230,17 @@ BYTE VexilCpt::ReceiveStillPicture() {
     for (;;) {
         if (!ReceivePacket())
             break;
-        if (totalSize_ != 0)
+        const PacketHeader& header = picture_.Header();
+        if (header.total != 0)
             SendToProgress(WM_WAITPROGRESS,
-                           static_cast<WPARAM>(uint64_t(data_.FillCount) * 100 / totalSize_), 0);
+                           static_cast<WPARAM>(uint64_t(data_.FillCount) * 100 / header.total), 0);
         ProcessPendingMessages();
-        if (endByte_ == 0x17) {
-            const bool dv = (dataFlags_ & 0x40) != 0;
-            bool written = false;
-            if (dv) {
-                written = uint32_t(data_.FillCount) == totalSize_ && WriteDvfFile();
-            } else {
-                // Every byte the header announced must have come.
-                written = uint32_t(data_.FillCount) >= totalSize_ && WriteYuvFile();
-            }
+        if (header.end == 0x17) {
+            const bool dv = (header.flags & 0x40) != 0;
+            // Every byte the header announced must have come (for DV data,
+            // exactly those).
+            const bool written =
+                picture_.Complete(data_.FillCount) && (dv ? WriteDvfFile() : WriteYuvFile());
             if (written) {
                 SendMessageA(setup_.mainWindow, WM_CAPTUREDONE, dv ? 0 : 1, 0);
                 ProcessPendingMessages();
@@ -288,18 +271,17 @@ bool VexilCpt::ReceivePacket() {
             }
             sptp_.SendFrame();
         }
-        againRequested_ = attempt > 0;
+        picture_.SetAgainRequested(attempt > 0);
         firstPacket_ = 0;
         WaitPumping(PacketDelayMs);
         std::memset(receiveArea_, 0, sizeof receiveArea_);
         if (!link_.ReadExact(receiveArea_, 5) || receiveArea_[4] != 0x01)
             continue;
-        int count = 5;
-        int idlePolls = 0;
+        PacketGather gather(idleLimit);
         bool failed = false;
         link_.SetTimeouts(pollInterval_);
         for (;;) {
-            const int got = link_.ReadAvailable(receiveArea_ + count, ReceiveAreaSize - count);
+            const int got = link_.ReadAvailable(receiveArea_ + gather.Count(), gather.Room());
             if (setup_.errorFlag && *setup_.errorFlag == 1) {
                 *setup_.errorFlag = 0;
                 failed = true;
@@ -308,22 +290,16 @@ bool VexilCpt::ReceivePacket() {
                 failed = true;
                 break;
             }
-            if (got > 0) {
-                idlePolls = 0;
-                count += got;
-                // More than any packet can hold: not a packet of ours.
-                if (link_.BufferFull() || count >= ReceiveAreaSize) {
-                    failed = true;
-                    break;
-                }
-            } else {
-                if (count > DvBlock && idlePolls >= 1)
-                    break;
-                if (++idlePolls > idleLimit)
-                    break;
+            const PacketGather::Step step = gather.Took(got, got > 0 && link_.BufferFull());
+            if (step == PacketGather::gsOverflow) {
+                failed = true; // more than any packet can hold: not a packet of ours
+                break;
             }
+            if (step == PacketGather::gsComplete)
+                break;
             Sleep(static_cast<DWORD>(pollInterval_));
         }
+        const int count = gather.Count();
         link_.Purge();
         if (setup_.diagnostic)
             DumpToFile("pct2.dat", receiveArea_, count);
@@ -336,87 +312,17 @@ bool VexilCpt::ReceivePacket() {
     return false;
 }
 
-namespace {
-
-// Takes bytes from in[pos..end) undoubling DLEs until want bytes are out
-// (or the input ends); returns the position after the last byte taken.
-int Undouble(const uint8_t* in, int pos, int end, uint8_t* out, int want, int& got) {
-    bool open = false;
-    got = 0;
-    while (pos < end && got < want) {
-        const uint8_t b = in[pos++];
-        if (b == 0x10 && !open) {
-            open = true;
-            continue;
-        }
-        open = false;
-        out[got++] = b;
-    }
-    return pos;
-}
-
-} // namespace
-
 bool VexilCpt::ParsePacket() {
-    const int n = receivedCount_;
-    if (n < MinPacket || n > ReceiveAreaSize)
-        return false;
-    const uint8_t end = receiveArea_[n - 3];
-    if (end != 0x03 && end != 0x17)
-        return false;
-    uint8_t h[14];
-    int got = 0;
-    int pos = Undouble(receiveArea_, 5, n - 5, h, 14, got);
-    if (got != 14)
-        return false;
-    const uint16_t block = static_cast<uint16_t>(h[0] << 8 | h[1]);
-    const uint32_t total = uint32_t(h[3]) << 24 | uint32_t(h[4]) << 16 | uint32_t(h[5]) << 8 | h[6];
-    const uint8_t flags = h[7];
-    blockNumber_ = block;
-    headerByte2_ = h[2];
-    totalSize_ = total;
-    dataFlags_ = flags;
-    headerBytes89_[0] = h[8];
-    headerBytes89_[1] = h[9];
-    width_ = static_cast<uint16_t>(h[10] << 8 | h[11]);
-    height_ = static_cast<uint16_t>(h[12] << 8 | h[13]);
-    endByte_ = end;
-    pos += 2;
-
-    const int B = (flags & 0x40) ? DvBlock : YuvBlock;
-    uint8_t payload[YuvBlock + 1];
-    int bytes = 0;
-    // One byte more than a block is read, so an overlong payload shows.
-    Undouble(receiveArea_, pos, n - 4, payload, B + 1, bytes);
-    bool good = bytes == B;
-    // Sizes and numbers from the device are bounded: the picture must fit the
-    // image buffer, and its blocks come in order: the next one, or the last
-    // one again when it was asked for again. A skipped block would leave
-    // bytes of an earlier capture in the picture.
-    const size_t capacity = data_.ImageBuffer.size();
-    if (good && (total == 0 || total > capacity || (size_t(block) + 1) * B > capacity))
-        good = false;
-    if (good && blocksTaken_ > 0 && (total != transferTotal_ || flags != transferFlags_))
-        good = false;
-    const bool next = block == blocksTaken_;
-    const bool again = againRequested_ && blocksTaken_ > 0 && block == blocksTaken_ - 1;
-    if (good && !next && !again)
-        good = false;
-    if (!good) {
-        if (setup_.diagnostic) {
-            DumpToFile("err_pct.dat", receiveArea_, n);
-            DumpToFile("err_dat.dat", payload, bytes > B ? B : bytes);
-        }
-        return false;
+    const PacketVerdict verdict =
+        picture_.Parse(receiveArea_, receivedCount_, data_.ImageBuffer.data(),
+                       data_.ImageBuffer.size(), data_.FillCount, data_.DataFlags);
+    if (verdict == pvBadPayload && setup_.diagnostic) {
+        const int B = SptpPicture::BlockSize(picture_.Header().flags);
+        const int bytes = picture_.PayloadBytes();
+        DumpToFile("err_pct.dat", receiveArea_, receivedCount_);
+        DumpToFile("err_dat.dat", picture_.Payload(), bytes > B ? B : bytes);
     }
-    std::memcpy(data_.ImageBuffer.data() + size_t(block) * B, payload, B);
-    data_.FillCount = (block + 1) * B;
-    data_.DataFlags = flags;
-    transferTotal_ = total;
-    transferFlags_ = flags;
-    if (next)
-        ++blocksTaken_;
-    return true;
+    return verdict == pvOk;
 }
 
 bool VexilCpt::WriteDvfFile() {
@@ -449,8 +355,8 @@ bool VexilCpt::WriteDvfFile() {
             return false;
     }
     const std::string path = Path("temp.dvf");
-    const bool written = WriteDvStill(path, data_.DvFrameBuffer.data(), data_.DvFrameBuffer.size(),
-                                      sequences);
+    const bool written =
+        WriteDvStill(path, data_.DvFrameBuffer.data(), data_.DvFrameBuffer.size(), sequences);
     if (!written) {
         DeleteFileA(path.c_str()); // no half-written still is left for anyone
         return false;
@@ -460,11 +366,12 @@ bool VexilCpt::WriteDvfFile() {
 }
 
 bool VexilCpt::WriteYuvFile() {
-    if (totalSize_ == 0 || totalSize_ > data_.ImageBuffer.size())
+    const PacketHeader& h = picture_.Header();
+    if (h.total == 0 || h.total > data_.ImageBuffer.size())
         return false;
     const std::string path = Path("temp.yuv");
     uint8_t header[YuvHeaderSize] = {'Y', 'U', 'V', '0'};
-    const uint32_t values[3] = {totalSize_, width_, height_};
+    const uint32_t values[3] = {h.total, h.width, h.height};
     for (int v = 0; v < 3; ++v)
         for (int i = 0; i < 4; ++i)
             header[4 + 4 * v + i] = static_cast<uint8_t>(values[v] >> (8 * i));
@@ -472,7 +379,7 @@ bool VexilCpt::WriteYuvFile() {
     {
         CaptureFile f;
         ok = f.Create(path) && f.Write(header, YuvHeaderSize) &&
-             f.Write(data_.ImageBuffer.data(), totalSize_);
+             f.Write(data_.ImageBuffer.data(), h.total);
     }
     if (!ok) {
         DeleteFileA(path.c_str());

@@ -46,9 +46,9 @@ struct CaptureSetup {
     // The progress window's Stop and Error flags (null: never set).
     std::atomic<BYTE>* stopFlag = nullptr;
     std::atomic<BYTE>* errorFlag = nullptr;
-    std::string programFolder;      // ends with a backslash
-    bool diagnostic = false;        // model code YKR: dump files
-    int baudRate = 115200;          // BAUDRATE of the live link settings
+    std::string programFolder;          // ends with a backslash
+    bool diagnostic = false;            // model code YKR: dump files
+    int baudRate = 115200;              // BAUDRATE of the live link settings
     const DeviceRecord* deck = nullptr; // the selected deck's record; null: none
 };
 
@@ -58,13 +58,10 @@ extern HANDLE CaptureDoneEvent;
 
 class VexilCpt {
 public:
-    // The receive area takes the largest packet the protocol allows: 5 bytes
-    // ahead, a 14-byte header and a 2048-byte payload with every byte a
-    // doubled DLE, 2 bytes between and 4 behind.
-    static constexpr int ReceiveAreaSize = 5 + 2 * 14 + 2 + 2 * 2048 + 4;
-    static constexpr int MinPacket = 800;
-    static constexpr int DvBlock = 1920;
-    static constexpr int YuvBlock = 2048;
+    static constexpr int ReceiveAreaSize = SptpPicture::ReceiveAreaSize;
+    static constexpr int MinPacket = SptpPicture::MinPacket;
+    static constexpr int DvBlock = SptpPicture::DvBlock;
+    static constexpr int YuvBlock = SptpPicture::YuvBlock;
     static constexpr int PacketAttempts = 4;
     static constexpr int Tries = 3;
     static constexpr int SenseTries = 5;
@@ -114,12 +111,12 @@ public:
 
     // What the last transfer carried.
     StillCaptureData& Data() { return data_; }
-    uint16_t BlockNumber() const { return blockNumber_; }
-    uint32_t TotalSize() const { return totalSize_; }
-    uint8_t DataFlags() const { return dataFlags_; }
-    uint16_t Width() const { return width_; }
-    uint16_t Height() const { return height_; }
-    uint8_t EndByte() const { return endByte_; }
+    uint16_t BlockNumber() const { return picture_.Header().block; }
+    uint32_t TotalSize() const { return picture_.Header().total; }
+    uint8_t DataFlags() const { return picture_.Header().flags; }
+    uint16_t Width() const { return picture_.Header().width; }
+    uint16_t Height() const { return picture_.Header().height; }
+    uint8_t EndByte() const { return picture_.Header().end; }
     int FillCount() const { return data_.FillCount; }
     int PollInterval() const { return pollInterval_; }
     CSptpIO& Sptp() { return sptp_; }
@@ -142,22 +139,11 @@ private:
     CaptureSetup setup_;
     int captureID_ = 0;
     int receivedCount_ = 0;
-    uint16_t blockNumber_ = 0;
-    uint8_t headerByte2_ = 0;
-    uint32_t totalSize_ = 0;
-    uint8_t dataFlags_ = 0;
-    uint8_t headerBytes89_[2] = {};
-    uint16_t width_ = 0, height_ = 0;
-    uint8_t endByte_ = 0;
+    SptpPicture picture_; // the packets' header and the order of their blocks
     uint8_t receiveArea_[ReceiveAreaSize] = {};
     StillCaptureData data_; // image buffer, DV frame buffer, fill count, time code pack
     uint8_t firstPacket_ = 1;
     int pollInterval_ = 10;
-    // Blocks taken in this transfer, and the size and kind the first one told.
-    int blocksTaken_ = 0;
-    uint32_t transferTotal_ = 0;
-    uint8_t transferFlags_ = 0;
-    bool againRequested_ = false;
     bool sptpRequested_ = false; // the switch to the transfer protocol was sent
     bool occupied_ = false;      // the line is on the transfer link
     std::string caption_;

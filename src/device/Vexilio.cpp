@@ -2,26 +2,6 @@
 
 #include <cstring>
 
-// clang-format off
-const uint8_t DeckCommandTable[DeckCommandCount][CommandBytes] = {
-    {0x08, 0x4E, 0x20}, {0x08, 0x44, 0x60}, {0x08, 0x44, 0x65}, {0x08, 0x44, 0x75},
-    {0x08, 0x43, 0x75}, {0x08, 0x43, 0x6D}, {0x08, 0x43, 0x20}, {0x08, 0x43, 0x24},
-    {0x08, 0x43, 0x21}, {0x08, 0x43, 0x25}, {0x08, 0x42, 0x6D}, {0x08, 0x42, 0x70},
-    {0x08, 0x41, 0x60}, {0x48, 0x4E, 0x20}, {0x08, 0x43, 0x65}, {0x48, 0x46, 0x75, 0x01},
-    {0x48, 0x46, 0x65, 0x01}, {0x48, 0x51, 0x75}, {0x48, 0x52, 0x20}, {0x0E, 0x4E, 0x20},
-    {0x48, 0x53, 0x70}, {0x3E, 0x40, 0x70}, {0x3E, 0x40, 0x60}, {0x7C, 0x40, 0x60},
-    {0x7C, 0x40, 0x70}, {0x7C, 0x41, 0xFF}, {0x7C, 0x49, 0x00}, {0x7C, 0x43, 0x60},
-    {0x7C, 0x43, 0x70}, {0x7C, 0x44, 0xFF, 0xFF, 0xFF, 0xFF}, {0x7C, 0x4C, 0x00},
-    {0x7C, 0x4D, 0x00}, {0x7C, 0x4E, 0x20}, {0x7C, 0x48, 0x20}, {0x3E, 0x4E, 0x20},
-    {0x7C, 0x45, 0x00},
-};
-
-const uint8_t CaptureCommandTable[CaptureCommandCount][CommandBytes] = {
-    {0x16, 0x4E, 0x20}, {0x16, 0x42, 0x71}, {0x7C, 0x70, 'S', 'P', 'T', 'P', '1'},
-    {0x7C, 0x4F, 0x01}, {0x7C, 0x56, 0x70}, {0x18, 0x49, 0x60}, {0x16, 0x4C, 0x60},
-};
-// clang-format on
-
 CVexilIO* g_VexilIO = nullptr;
 volatile LONG LinkBusyFlag = 0;
 
@@ -41,13 +21,6 @@ bool ClaimLink(DWORD waitMs) {
 
 void ReleaseLink() {
     InterlockedExchange(&LinkBusyFlag, 0);
-}
-
-uint8_t VexilChecksum(const uint8_t* bytes, int count) {
-    unsigned sum = 0;
-    for (int i = 0; i < count; ++i)
-        sum += bytes[i];
-    return static_cast<uint8_t>((0u - sum) & 0x7F);
 }
 
 CVexilIO::CVexilIO() {
@@ -114,7 +87,7 @@ void CVexilIO::SetFrameByte(int index, uint8_t value) {
 int CVexilIO::Transact() {
     ThreadState& s = State();
     const uint8_t id = s.frame[2];
-    if (id == 0 || id > 0x7F) {
+    if (!SendableID(id)) {
         s.result = rcBadID;
         return s.result;
     }
@@ -131,9 +104,7 @@ int CVexilIO::TransactLocked(ThreadState& s) {
     ++s.inExchange;
     exchangeFlag_ = 1;
     int result = rcOk;
-    s.frame[0] = 0xFF;
-    s.frame[1] = 0xFF;
-    s.frame[10] = VexilChecksum(s.frame, 10);
+    SealFrame(s.frame);
 
     // Pacing: after a frame without a complete reply the next one waits until
     // 80 ms have passed since it was sent.
@@ -156,23 +127,12 @@ int CVexilIO::TransactLocked(ThreadState& s) {
     ProcessPendingMessages();
     if (!written) {
         result = rcNotSent;
-    } else if (s.frame[2] < 100) {
+    } else if (AnsweringID(s.frame[2])) {
         uint8_t reply[FrameBytes];
-        if (!ReadExact(reply, FrameBytes)) {
-            std::memset(s.reply, 0, FrameBytes);
-            result = rcNoReply;
-        } else {
+        const bool complete = ReadExact(reply, FrameBytes);
+        result = CheckReply(reply, complete ? FrameBytes : 0, s.reply);
+        if (complete)
             lastSendTick_ = 0;
-            if (reply[0] != 0xFC || reply[1] != 0xFF) {
-                std::memset(s.reply, 0, FrameBytes);
-                result = rcBadHeader;
-            } else if (VexilChecksum(reply, 10) != reply[10]) {
-                std::memset(s.reply, 0, FrameBytes);
-                result = rcBadChecksum;
-            } else {
-                std::memcpy(s.reply, reply, FrameBytes);
-            }
-        }
     }
     exchangeFlag_ = 0;
     --s.inExchange;
@@ -190,11 +150,10 @@ bool CVexilIO::TransactRetry(int n) {
         const int r = Transact();
         if (r != rcOk && r != rcNoReply)
             break;
-        const uint8_t st = Reply()[3];
-        // A refused status ends the retries even with the executing bit set.
-        if ((st & 7) == 1)
+        const StatusVerdict verdict = JudgeStatus(Reply()[3]);
+        if (verdict == svRefused)
             break;
-        if ((st & 0x40) || (st & 7) == 2 || (st & 7) == 3 || (st & 7) == 4) {
+        if (verdict == svAccepted) {
             accepted = true;
             break;
         }

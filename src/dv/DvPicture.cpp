@@ -54,16 +54,54 @@ void YuvPixelToBgr(int y, int cb, int cr, std::uint8_t bgr[3]) {
     bgr[2] = Clamp16(yy + kRV * v);
 }
 
+namespace {
+
+// The conversion's terms for every sample value, each as YuvPixelToBgr sums
+// them (the rounding half with the luma), and the clamp of a shifted sum.
+struct YuvTables {
+    int Y[256], BU[256], GU[256], GV[256], RV[256];
+    std::uint8_t Clamp[2048]; // (sum >> 16) + 1024 -> 0..255 (sums span -280 .. 540)
+    YuvTables() {
+        for (int i = 0; i < 256; ++i) {
+            Y[i] = kY * (i - 16) + kHalf;
+            BU[i] = kBU * (i - 128);
+            GU[i] = -kGU * (i - 128);
+            GV[i] = -kGV * (i - 128);
+            RV[i] = kRV * (i - 128);
+        }
+        for (int i = 0; i < 2048; ++i)
+            Clamp[i] = static_cast<std::uint8_t>(i < 1024 ? 0 : (i > 1024 + 255 ? 255 : i - 1024));
+    }
+};
+
+const YuvTables& Tables() {
+    static const YuvTables tables;
+    return tables;
+}
+
+} // namespace
+
 void YuvToBgr(const YuvPlanes& in, int width, int height, std::uint8_t* out) {
+    const YuvTables& t = Tables();
+    const std::uint8_t* clamp = t.Clamp + 1024;
+    const int group = 1 << in.ChromaShiftX;
     for (int r = 0; r < height; ++r) {
         const std::uint8_t* y = in.Y + static_cast<std::size_t>(r) * in.StrideY;
         const int cr_row = r >> in.ChromaShiftY;
         const std::uint8_t* cb = in.Cb + static_cast<std::size_t>(cr_row) * in.StrideCb;
         const std::uint8_t* cr = in.Cr + static_cast<std::size_t>(cr_row) * in.StrideCr;
         std::uint8_t* o = TopRow(out, width, height, r);
-        for (int x = 0; x < width; ++x) {
-            const int cx = x >> in.ChromaShiftX;
-            YuvPixelToBgr(y[x], cb[cx], cr[cx], o + 3 * x);
+        // Each chroma sample serves the group of luma samples it covers.
+        for (int x0 = 0, cx = 0; x0 < width; x0 += group, ++cx) {
+            const int bu = t.BU[cb[cx]], g = t.GU[cb[cx]] + t.GV[cr[cx]], rv = t.RV[cr[cx]];
+            const int x1 = x0 + group < width ? x0 + group : width;
+            for (int x = x0; x < x1; ++x) {
+                const int yy = t.Y[y[x]];
+                std::uint8_t* p = o + 3 * x;
+                p[0] = clamp[(yy + bu) >> 16];
+                p[1] = clamp[(yy + g) >> 16];
+                p[2] = clamp[(yy + rv) >> 16];
+            }
         }
         for (std::size_t pad = static_cast<std::size_t>(width) * 3; pad < RowBytes(width); ++pad)
             o[pad] = 0;

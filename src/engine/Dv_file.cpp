@@ -7,13 +7,6 @@
 
 namespace {
 
-void PutBE32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 std::int32_t Get32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(p[0] | p[1] << 8 | p[2] << 16 |
                                      static_cast<std::uint32_t>(p[3]) << 24);
@@ -28,17 +21,18 @@ template <class V> bool Allocate(V& v, std::size_t n) {
     }
 }
 
-} // namespace
-
-void MakeDvfHeader(int sequences, std::uint8_t out[DvfHeaderSize]) {
-    const std::uint32_t data = static_cast<std::uint32_t>(sequences * DvfSequenceBytes);
-    std::memcpy(out, sequences == 10 ? "DVF 1.00SD5" : "DVF 1.00SD6", 11);
-    out[11] = 0;
-    PutBE32(out + 12, data + DvfHeaderSize);
-    PutBE32(out + 16, data);
-    PutBE32(out + 20, DvfHeaderSize);
-    std::memset(out + 24, 0xFF, 8);
+// A picture buffer, left as allocated: the conversion writes all of it.
+template <class V> bool AllocateUncleared(V& v, std::size_t n) {
+    try {
+        v.clear();
+        v.resize(n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
+
+} // namespace
 
 bool WriteDvStill(const std::string& path, const std::uint8_t* frame, std::size_t frameSize,
                   int sequences) {
@@ -55,96 +49,6 @@ bool WriteDvStill(const std::string& path, const std::uint8_t* frame, std::size_
     return true;
 }
 
-void ParseDvSubcode(const std::uint8_t* frame, std::size_t frameSize, DvInfo& info) {
-    // 16:9 flag: the first VAUX source-control pack (0x61) of the third VAUX
-    // block of sequence 0.
-    info.Wide = 0;
-    for (int k = 0; k <= 15; ++k) {
-        const std::uint8_t* p = frame + 403 + 5 * k;
-        if (p[0] != 0x61)
-            continue;
-        const int d = p[2] & 7, m = p[3] & 3;
-        if ((d == 2 && m == 0) || (d == 7 && m == 1) || (d == 2 && m == 1))
-            info.Wide = 1;
-        break;
-    }
-
-    // Time code: the first time code pack (0x13) of the subcode blocks.
-    std::uint8_t frames = 0, seconds = 0, minutes = 0, hours = 0;
-    bool found = false;
-    for (int i = 0; !found && i < info.Sequences && (i + 1) * DvSequenceBytes <= frameSize; ++i)
-        for (int k = 0; k < 20; ++k) {
-            const std::uint8_t* p = frame + i * DvSequenceBytes + 86 + 8 * k;
-            if (p[0] == 0x13) {
-                frames = p[1] & 0x3F;
-                seconds = p[2] & 0x7F;
-                minutes = p[3] & 0x7F;
-                hours = p[4] & 0x3F;
-                found = true;
-                break;
-            }
-        }
-
-    const std::uint8_t values[4] = {hours, minutes, seconds, frames};
-    // Largest tens digit of hours, minutes, seconds, frames.
-    const int maxTens[4] = {9, 6, 6, 2};
-    bool valid = true;
-    char* t = info.TimeCode;
-    for (int v = 0; v < 4; ++v) {
-        const int tens = values[v] >> 4, units = values[v] & 15;
-        valid = valid && tens <= 9 && units <= 9 && tens <= maxTens[v];
-        t[3 * v] = static_cast<char>('0' + tens);
-        t[3 * v + 1] = static_cast<char>('0' + units);
-        t[3 * v + 2] = v < 3 ? ':' : '\0';
-    }
-    t[11] = '\0';
-    if (!valid)
-        for (int v = 0; v < 4; ++v)
-            t[3 * v] = t[3 * v + 1] = '-';
-}
-
-bool SquarePixelRatio(int lines, bool wide, int& a, int& b, int& w) {
-    if (lines == 480) {
-        a = wide ? 45 : 9;
-        b = wide ? 53 : 8;
-    } else if (lines == 576) {
-        a = wide ? 45 : 15;
-        b = wide ? 64 : 16;
-    } else {
-        return false;
-    }
-    w = 720 * b / a;
-    return true;
-}
-
-void ResampleGroups(const std::uint8_t* src, std::size_t pixels, int a, int b, std::uint8_t* dst) {
-    // Output sample o covers the repeated samples o*a .. o*a+a-1; repeated
-    // sample t is source sample t/b. Gather those counts once per ratio.
-    struct Term {
-        int Pixel;
-        int Weight;
-    };
-    std::vector<std::vector<Term>> terms(b);
-    for (int o = 0; o < b; ++o)
-        for (int t = o * a; t < o * a + a; ++t) {
-            const int j = t / b;
-            if (!terms[o].empty() && terms[o].back().Pixel == j)
-                ++terms[o].back().Weight;
-            else
-                terms[o].push_back({j, 1});
-        }
-    for (std::size_t g = 0; g + a <= pixels; g += a) {
-        const std::uint8_t* in = src + g * 3;
-        for (int o = 0; o < b; ++o, dst += 3)
-            for (int c = 0; c < 3; ++c) {
-                int sum = 0;
-                for (const Term& term : terms[o])
-                    sum += term.Weight * in[term.Pixel * 3 + c];
-                dst[c] = static_cast<std::uint8_t>(sum / a);
-            }
-    }
-}
-
 bool DV_FILE::Fail(ConvertError e) {
     lastError_ = e;
     return false;
@@ -152,8 +56,8 @@ bool DV_FILE::Fail(ConvertError e) {
 
 void DV_FILE::Release() {
     std::vector<std::uint8_t>().swap(frame_);
-    std::vector<std::uint8_t>().swap(picture_);
-    std::vector<std::uint8_t>().swap(square_);
+    PictureBuffer().swap(picture_);
+    PictureBuffer().swap(square_);
 }
 
 bool DV_FILE::ConvertToBmp(const std::string& dvPath, const std::string& bmpPath, int correction) {
@@ -169,15 +73,18 @@ bool DV_FILE::ReadStill(const std::string& path) {
     if (!f.OpenRead(path))
         return Fail(cvCantOpen);
     std::uint8_t header[DvfHeaderSize];
-    if (!f.Read(header, DvfHeaderSize) || std::memcmp(header, "DVF", 3) != 0)
+    const int sequences =
+        f.Read(header, DvfHeaderSize) ? DvfHeaderSequences(header, DvfHeaderSize) : 0;
+    if (sequences == 0)
         return Fail(cvBadHeader);
-    info_.Sequences = header[10] == '5' ? 10 : 12;
-    if (!Allocate(frame_, FrameBufferSize))
+    info_.Sequences = sequences;
+    std::vector<std::uint8_t> data;
+    if (!Allocate(frame_, FrameBufferSize) || !Allocate(data, sequences * DvfSequenceBytes))
         return Fail(cvNoMemory);
     // Every sequence must be there: a cut-off file gives no picture.
-    for (int s = 0; s < info_.Sequences; ++s)
-        if (!f.Read(frame_.data() + s * DvSequenceBytes + 80, DvfSequenceBytes))
-            return Fail(cvShortFile);
+    if (!f.Read(data.data(), static_cast<std::uint32_t>(data.size())) ||
+        !PlaceDvStillSequences(data.data(), data.size(), sequences, frame_.data(), frame_.size()))
+        return Fail(cvShortFile);
     return true;
 }
 
@@ -192,7 +99,7 @@ bool DV_FILE::Decode(const std::string& destination, int correction) {
     destination_ = destination;
     if (frame_.size() < FrameBufferSize)
         return Fail(cvBadPicture);
-    if (!Allocate(picture_, PictureBufferSize))
+    if (!AllocateUncleared(picture_, PictureBufferSize))
         return Fail(cvNoMemory);
     const bool pal = info_.Sequences == 12;
     const int height = pal ? 576 : 480;
@@ -222,7 +129,7 @@ bool DV_FILE::ResampleSquare() {
     if (width != dv::DvWidth || !SquarePixelRatio(height, info_.Wide == 1, a, b, outWidth))
         return Fail(cvBadPicture);
     const std::uint32_t imageSize = static_cast<std::uint32_t>(outWidth * height * 3);
-    if (!Allocate(square_, imageSize + BmpHeaderSize))
+    if (!AllocateUncleared(square_, imageSize + BmpHeaderSize))
         return Fail(cvNoMemory);
     MakeBmpHeader(square_.data(), outWidth, height, imageSize);
     ResampleGroups(picture_.data() + BmpHeaderSize, static_cast<std::size_t>(width) * height, a, b,

@@ -17,7 +17,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr std::size_t DvfHeaderSize = 32;
@@ -26,6 +28,17 @@ constexpr std::size_t DvSequenceBytes = 12000;
 
 // The fixed header of a DV still file of 10 or 12 sequences.
 void MakeDvfHeader(int sequences, std::uint8_t out[DvfHeaderSize]);
+
+// The DIF sequences a DV still file's header announces: 10 for kind '5'
+// (byte 10), 12 for any other; 0 when the bytes are no DV still header.
+int DvfHeaderSequences(const std::uint8_t* header, std::size_t length);
+
+// Places the sequences of a DV still file's data (the bytes after its header)
+// into a frame at the full sequence stride, each behind its 80-byte header
+// block. False, with nothing placed, when the data is shorter than the
+// sequences or the frame cannot hold them.
+bool PlaceDvStillSequences(const std::uint8_t* data, std::size_t length, int sequences,
+                           std::uint8_t* frame, std::size_t frameSize);
 
 // Writes a DV still file of the given number of sequences (10 or 12) from a
 // frame laid out at the full sequence stride (frameSize at least sequences x
@@ -81,8 +94,22 @@ private:
 
     DvInfo info_;
     std::vector<std::uint8_t> frame_;
-    std::vector<std::uint8_t> picture_;
-    std::vector<std::uint8_t> square_;
+    // The pictures are written whole by each conversion: their buffers are
+    // not cleared first.
+    template <class T> struct Uncleared : std::allocator<T> {
+        template <class U> struct rebind {
+            using other = Uncleared<U>;
+        };
+        Uncleared() = default;
+        template <class U> Uncleared(const Uncleared<U>&) {}
+        template <class U> void construct(U* p) { ::new (static_cast<void*>(p)) U; }
+        template <class U, class... A> void construct(U* p, A&&... a) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+        }
+    };
+    using PictureBuffer = std::vector<std::uint8_t, Uncleared<std::uint8_t>>;
+    PictureBuffer picture_;
+    PictureBuffer square_;
     std::string destination_;
     int lastError_ = cvOk;
 };

@@ -72,6 +72,39 @@ void FreeSelection(HGLOBAL (&s)[2]) {
     }
 }
 
+// The size of an iw x ih picture fitted into w x h the way the saved copies
+// and thumbnails are; false when the picture already fits exactly.
+bool FittedSize(uint32_t iw, uint32_t ih, int w, int h, uint32_t& nw, uint32_t& nh) {
+    nw = iw;
+    nh = ih;
+    const bool unchanged =
+        (iw == uint32_t(w) && ih <= uint32_t(h)) || (iw <= uint32_t(w) && ih == uint32_t(h));
+    if (unchanged)
+        return false;
+    if (uint64_t(iw) * 3 > uint64_t(ih) * 4) {
+        nw = uint32_t(w);
+        nh = static_cast<uint32_t>(uint64_t(ih) * uint32_t(w) / iw);
+    } else {
+        nh = uint32_t(h);
+        nw = static_cast<uint32_t>(uint64_t(iw) * uint32_t(h) / ih);
+    }
+    if (nw == 0)
+        nw = 1;
+    if (nh == 0)
+        nh = 1;
+    return true;
+}
+
+// A width x height JPEG loaded for its thumbnail: at the smallest reduced
+// scale that leaves twice the thumbnail's size (its resampling rows
+// included) to average from. The thumbnail's size comes back, and whether
+// the picture must be resized to it.
+HGLOBAL LoadThumbnailSource(const std::string& path, uint32_t width, uint32_t height, uint32_t& nw,
+                            uint32_t& nh, bool& resize) {
+    resize = FittedSize(width, height, 100, 75, nw, nh);
+    return ImgLoadAtLeast(path.c_str(), int(nw) * 2, (int(nh) + 1) * 2);
+}
+
 struct CursorScope {
     CursorScope() { forms::Screen->SetCursor(forms::crHourGlass); }
     ~CursorScope() { forms::Screen->SetCursor(forms::crDefault); }
@@ -168,7 +201,19 @@ bool CImageOpe::AddPicture(const std::string& path) {
     FileSize = fileInfo.fileSize;
     GetFileWriteTime(path, SourceTime);
 
-    HGLOBAL image = ImgLoad(path.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
+    // A JPEG's album copy is the file itself: only its thumbnail needs the
+    // pixels, from a reduced-scale decode, or already made ahead for the list
+    // being loaded.
+    const int code = FormatCode;
+    const bool jpeg = code == IMG_FMT_JPEG || code == IMG_FMT_JPEG_PROGRESSIVE;
+    uint32_t thumbWidth = 0, thumbHeight = 0;
+    bool resizeThumb = false;
+    HGLOBAL image = jpeg && Prefetch ? Prefetch->Take(path, fileInfo, SourceTime) : nullptr;
+    if (!image && jpeg)
+        image = LoadThumbnailSource(path, fileInfo.width, fileInfo.height, thumbWidth, thumbHeight,
+                                    resizeThumb);
+    else if (!image)
+        image = ImgLoad(path.c_str(), 0, 0, kEmpty, kEmpty, kEmpty);
     ImgInfoRecord info{};
     if (!ImageInfo(image, info)) {
         if (image)
@@ -176,10 +221,9 @@ bool CImageOpe::AddPicture(const std::string& path) {
         LastError = ieUnreadable;
         return false;
     }
-    Width = static_cast<int>(info.width);
-    Height = static_cast<int>(info.height);
+    Width = static_cast<int>(jpeg ? fileInfo.width : info.width);
+    Height = static_cast<int>(jpeg ? fileInfo.height : info.height);
 
-    const int code = FormatCode;
     if (code == 1)
         Extension = ".bmp";
     else if (code == 2 || code == 3)
@@ -227,7 +271,10 @@ bool CImageOpe::AddPicture(const std::string& path) {
     if (ok) {
         WaitForFile(AlbumFile);
         SetNormal(AlbumFile);
-        if (!SaveFitted(ThumbnailFile, image, 100, 75)) {
+        const bool saved = jpeg ? SaveSized(ThumbnailFile, image, resizeThumb, int(thumbWidth),
+                                            int(thumbHeight))
+                                : SaveFitted(ThumbnailFile, image, 100, 75);
+        if (!saved) {
             LastError = ieThumbnail;
             ok = false;
         }
@@ -236,6 +283,18 @@ bool CImageOpe::AddPicture(const std::string& path) {
         ImgFree(image);
     forms::Application->ProcessMessages();
     return ok && Finish();
+}
+
+HGLOBAL CImageOpe::JpegThumbnail(const std::string& path, uint32_t width, uint32_t height) {
+    uint32_t nw = 0, nh = 0;
+    bool resize = false;
+    HGLOBAL image = LoadThumbnailSource(path, width, height, nw, nh, resize);
+    if (!image || !resize)
+        return image;
+    HGLOBAL fitted = nullptr;
+    Resize(image, fitted, int(nw), int(nh));
+    ImgFree(image);
+    return fitted;
 }
 
 // Copies a capture file unchanged to the album file and takes its time.
@@ -451,24 +510,16 @@ bool CImageOpe::SaveFitted(const std::string& destination, HGLOBAL image, int w,
     ImgInfoRecord info{};
     if (!ImageInfo(image, info))
         return false;
-    const uint32_t iw = info.width, ih = info.height;
+    uint32_t nw, nh;
+    const bool resize = FittedSize(info.width, info.height, w, h, nw, nh);
+    return SaveSized(destination, image, resize, int(nw), int(nh));
+}
+
+bool CImageOpe::SaveSized(const std::string& destination, HGLOBAL image, bool resize, int nw,
+                          int nh) {
     HGLOBAL fitted = nullptr;
-    const bool unchanged =
-        (iw == uint32_t(w) && ih <= uint32_t(h)) || (iw <= uint32_t(w) && ih == uint32_t(h));
-    if (!unchanged) {
-        uint32_t nw, nh;
-        if (uint64_t(iw) * 3 > uint64_t(ih) * 4) {
-            nw = uint32_t(w);
-            nh = static_cast<uint32_t>(uint64_t(ih) * uint32_t(w) / iw);
-        } else {
-            nh = uint32_t(h);
-            nw = static_cast<uint32_t>(uint64_t(iw) * uint32_t(h) / ih);
-        }
-        if (nw == 0)
-            nw = 1;
-        if (nh == 0)
-            nh = 1;
-        if (!Resize(image, fitted, static_cast<int>(nw), static_cast<int>(nh))) {
+    if (resize) {
+        if (!Resize(image, fitted, nw, nh)) {
             LastError = ieBitmapSave;
             return false;
         }

@@ -8,6 +8,7 @@
 #include "engine/Dcfdata.h"
 #include "engine/Dv_file.h"
 #include "engine/Frames.h"
+#include "engine/ThumbPrefetch.h"
 #include "engine/Yuv_file.h"
 
 #include <windows.h>
@@ -109,6 +110,8 @@ public:
     // Writes the picture fitted into w x h (JPEG at quality 50 when the
     // destination's extension is "jpg", else BMP).
     bool SaveFitted(const std::string& destination, HGLOBAL image, int w, int h);
+    // Writes the picture as SaveFitted does, resized to nw x nh when resize.
+    bool SaveSized(const std::string& destination, HGLOBAL image, bool resize, int nw, int nh);
     // Deletes the plain files of the program folder that match the mask.
     bool DeleteMatchingFiles(const std::string& mask);
 
@@ -119,7 +122,11 @@ public:
     bool MakeResizedCopy(const std::string& destination, const std::string& source, int boxWidth,
                          int boxHeight);
     bool ConvertToBmp(const std::string& source, const std::string& destination, int correction);
-    bool Resize(HGLOBAL image, HGLOBAL& out, int width, int height);
+    static bool Resize(HGLOBAL image, HGLOBAL& out, int width, int height);
+    // The thumbnail picture of a width x height JPEG file: decoded at the
+    // smallest reduced scale that leaves twice the thumbnail's size, fitted
+    // into 100 x 75. Null when it cannot be made. Safe on any thread.
+    static HGLOBAL JpegThumbnail(const std::string& path, uint32_t width, uint32_t height);
     bool Rotate90(HGLOBAL image, HGLOBAL& out, int direction);
     bool FitIntoBox(HGLOBAL image, HGLOBAL& out, int boxWidth, int boxHeight, COLORREF colour);
 
@@ -156,6 +163,8 @@ public:
     COLORREF LetterboxColour = 0;
     const DCF_Info* DcfInfo = nullptr;
     int TargetIndex = 0;
+    // Thumbnails made ahead for the list being loaded (none: null).
+    ThumbnailPrefetch* Prefetch = nullptr;
 
 private:
     bool AlbumFull();

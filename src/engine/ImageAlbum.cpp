@@ -22,89 +22,6 @@ std::function<BOOL(HANDLE, const void*, DWORD, DWORD*)> g_PackageWriteFile =
 
 int AlbumItemCount();
 
-// ---------------------------------------------------------------- layout
-
-namespace album {
-
-namespace {
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24);
-}
-
-bool IsAsciiAlnum(uint8_t c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-} // namespace
-
-void MakePackageHeader(uint8_t (&out)[PackageHeaderSize], uint32_t count) {
-    std::memset(out, 0, sizeof out);
-    std::memcpy(out, "QKA", 3);
-    Put32(out + 4, count);
-}
-
-bool ParsePackageHeader(const uint8_t* bytes, size_t length, uint32_t& count) {
-    count = 0;
-    if (length < PackageHeaderSize || std::memcmp(bytes, "QKA\0", 4) != 0)
-        return false;
-    count = Get32(bytes + 4);
-    return true;
-}
-
-void MakePackageEntry(uint8_t (&out)[PackageEntryHeaderSize], uint32_t index, uint32_t size,
-                      const std::string& extension) {
-    std::memset(out, 0, sizeof out);
-    Put32(out, index);
-    Put32(out + 4, size);
-    std::memcpy(out + 8, extension.data(), std::min<size_t>(extension.size(), 3));
-}
-
-uint32_t PackageEntrySize(const uint8_t (&entry)[PackageEntryHeaderSize]) {
-    return Get32(entry + 4);
-}
-
-bool PackageEntryExtension(const uint8_t (&entry)[PackageEntryHeaderSize],
-                           std::string& extension) {
-    extension.clear();
-    for (size_t i = 8; i < 11 && entry[i] != 0; ++i) {
-        if (!IsAsciiAlnum(entry[i])) {
-            extension.clear();
-            return false;
-        }
-        extension += static_cast<char>(entry[i]);
-    }
-    std::string lower = extension;
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    if (extension.empty() || lower == "qka" || lower == "wta") {
-        extension.clear();
-        return false;
-    }
-    return true;
-}
-
-bool ParseOlderHeader(const uint8_t* bytes, size_t length, uint32_t& count, uint32_t& firstEntry) {
-    count = firstEntry = 0;
-    if (length < OlderHeaderMinimum || std::memcmp(bytes, "WTA", 3) != 0)
-        return false;
-    count = bytes[4];
-    firstEntry = (uint32_t(bytes[5]) << 8) | bytes[6];
-    return true;
-}
-
-int OlderFrameSequences(uint8_t kind) {
-    return kind == '5' ? 10 : kind == '6' ? 12 : 0;
-}
-
-} // namespace album
-
 // ---------------------------------------------------------------- file work
 
 namespace {
@@ -353,24 +270,22 @@ bool CImageOpe::ImportAlbumPackage(const std::string& path) {
             ok = false;
             break;
         }
-        position += sizeof entry;
-        // An entry whose data would run past the file's end is damage: the
-        // import ends before anything of it is read.
-        const uint32_t size = album::PackageEntrySize(entry);
-        if (size > end - position) {
+        uint32_t size = 0;
+        std::string extension;
+        const album::PackageStep step =
+            album::NextPackageEntry(entry, sizeof entry, position, end, size, extension);
+        if (step == album::PackageStep::Damaged) {
             ok = false;
             break;
         }
-        std::string extension;
-        if (!album::PackageEntryExtension(entry, extension)) {
+        if (step == album::PackageStep::Skip) {
             // An entry the program cannot take is passed over; the others come in.
             LARGE_INTEGER skip;
-            skip.QuadPart = static_cast<LONGLONG>(position + size);
+            skip.QuadPart = static_cast<LONGLONG>(position);
             if (!SetFilePointerEx(in.Get(), skip, nullptr, FILE_BEGIN)) {
                 ok = false;
                 break;
             }
-            position += size;
             continue;
         }
         if (buffer.size() < std::min<size_t>(size, album::CopyChunk) &&
@@ -380,13 +295,11 @@ bool CImageOpe::ImportAlbumPackage(const std::string& path) {
         }
         const std::string file = temp + extension;
         FileHandle out(CreateReplacing(file));
-        if (!out.Ok() || StopRequested() ||
-            !CopyBytes(in.Get(), out.Get(), size, buffer, false)) {
+        if (!out.Ok() || StopRequested() || !CopyBytes(in.Get(), out.Get(), size, buffer, false)) {
             ok = false;
             break;
         }
         out.Close();
-        position += size;
         WaitForFile(file);
         AddImage(file, AlbumItemCount());
     }
@@ -415,6 +328,7 @@ bool CImageOpe::ImportOlderAlbum(const std::string& path) {
     const int room = MaxAlbumItems - AlbumItemCount();
     const uint32_t take = std::min<uint32_t>(count, room > 0 ? static_cast<uint32_t>(room) : 0);
     std::vector<uint8_t> frame(album::DvStillHeaderSize + 12 * album::DifSequenceSize);
+    std::vector<uint8_t> still;
     std::vector<std::string> extracted;
     const FileName pattern(programFolder_ + "yxvt0000.dvf");
     for (uint32_t k = 0; ok && k < take; ++k) {
@@ -426,17 +340,13 @@ bool CImageOpe::ImportOlderAlbum(const std::string& path) {
              ReadExactly(in.Get(), frame.data(), album::DvStillHeaderSize) &&
              (sequences = album::OlderFrameSequences(frame[10])) != 0 &&
              ReadExactly(in.Get(), frame.data() + album::DvStillHeaderSize,
-                         sequences * album::DifSequenceSize);
+                         sequences * album::DifSequenceSize) &&
+             album::OlderEntryToStill(frame.data(), frame.size(), still) != 0;
         if (!ok)
             break;
         FileHandle out(CreateReplacing(name));
         ok = out.Ok() && !StopRequested() &&
-             WriteExactly(out.Get(), frame.data(), album::DvStillHeaderSize, false);
-        for (int s = 0; ok && s < sequences; ++s)
-            ok = WriteExactly(out.Get(),
-                              frame.data() + album::DvStillHeaderSize + s * album::DifSequenceSize +
-                                  (album::DifSequenceSize - album::StillSequenceSize),
-                              album::StillSequenceSize, false);
+             WriteExactly(out.Get(), still.data(), still.size(), false);
         out.Close();
         if (!ok) {
             DeleteFileA(name.c_str());

@@ -26,6 +26,19 @@ constexpr std::uint32_t YuvMaxDimension = 0xFFFF;
 // 16.16 fixed point, stored as blue, green, red for each pixel in turn.
 void YuvGroupToBgr(const std::uint8_t y[4], std::uint8_t cr, std::uint8_t cb, std::uint8_t out[12]);
 
+// The data size, width and height of a YUV capture file's header, checked
+// against the file's size: cvBadHeader for no "YUV0" header or a dimension out
+// of range, cvShortFile when the data announced is not in the file.
+ConvertError ParseYuvHeader(const std::uint8_t* header, std::size_t length, std::uint64_t fileSize,
+                            std::uint32_t& dataSize, std::uint32_t& width, std::uint32_t& height);
+
+// The 24-bit bottom-up bitmap file (header and pixels) of the rows of a
+// picture of width x height in size bytes of capture data: cvBadPicture when
+// the data is too small or the bitmap too large, cvNoMemory when it cannot be
+// had.
+ConvertError YuvToBitmap(const std::uint8_t* data, std::size_t size, std::uint32_t width,
+                         std::uint32_t height, std::vector<std::uint8_t>& bitmap);
+
 class YUV_FILE {
 public:
     // Read, convert, write. On failure LastError says why.

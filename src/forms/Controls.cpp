@@ -708,6 +708,7 @@ void TWinControl::CreateWnd() {
 void TWinControl::CreateHandle() {
     if (handle_)
         return;
+    windowAway_ = false;
     CreateWnd();
     InitWnd();
     for (TControl* c : controls_)
@@ -782,7 +783,9 @@ int TWinControl::ClientHeight() const {
 }
 
 void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    if (handle_ && (ALeft != left_ || ATop != top_ || AWidth != width_ || AHeight != height_)) {
+    if (handle_ && (windowAway_ || ALeft != left_ || ATop != top_ || AWidth != width_ ||
+                    AHeight != height_)) {
+        windowAway_ = false;
         SetWindowPos(handle_, nullptr, ALeft, ATop, std::max(AWidth, 0), std::max(AHeight, 0),
                      SWP_NOZORDER | SWP_NOACTIVATE);
         // The window's answer (WM_SIZE) has updated the fields; a window that
@@ -803,8 +806,10 @@ void TWinControl::UpdateBoundsFromWindow() {
     if ((GetWindowLongA(handle_, GWL_STYLE) & WS_CHILD) && parent)
         MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&r), 2);
     bool sized = r.right - r.left != width_ || r.bottom - r.top != height_;
-    left_ = r.left;
-    top_ = r.top;
+    if (!windowAway_) { // the window of a child left away is not where it belongs
+        left_ = r.left;
+        top_ = r.top;
+    }
     width_ = r.right - r.left;
     height_ = r.bottom - r.top;
     if (sized)
@@ -959,20 +964,61 @@ void TWinControl::AlignControls() {
 void TWinControl::ScrollBy(int dx, int dy) {
     if (dx == 0 && dy == 0)
         return;
+    // Only the child windows that are or come into sight move (as one batch,
+    // without drawing); the area is drawn once afterwards. A long grid of
+    // child windows thus scrolls at the cost of what it shows.
+    const RECT client{0, 0, ClientWidth(), ClientHeight()};
+    const auto inSight = [&client](int left, int top, int width, int height) {
+        return left < client.right && top < client.bottom && left + width > client.left &&
+               top + height > client.top;
+    };
+    HDWP batch = handle_ ? BeginDeferWindowPos(static_cast<int>(controls_.size())) : nullptr;
     for (TControl* c : controls_) {
+        const bool wasInSight = inSight(c->left_, c->top_, c->width_, c->height_);
         c->left_ += dx;
         c->top_ += dy;
-        if (c->IsWindowed()) {
-            auto* w = static_cast<TWinControl*>(c);
-            if (w->handle_)
-                SetWindowPos(w->handle_, nullptr, c->left_, c->top_, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (!c->IsWindowed())
+            continue;
+        auto* w = static_cast<TWinControl*>(c);
+        if (!w->handle_)
+            continue;
+        if (!w->windowAway_ && !wasInSight && !inSight(c->left_, c->top_, c->width_, c->height_)) {
+            w->windowAway_ = true;
+            continue;
         }
+        if (w->windowAway_ && !inSight(c->left_, c->top_, c->width_, c->height_))
+            continue;
+        w->windowAway_ = false;
+        const UINT flags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW |
+                           SWP_NOCOPYBITS | SWP_DEFERERASE;
+        if (batch)
+            batch = DeferWindowPos(batch, w->handle_, nullptr, c->left_, c->top_, 0, 0, flags);
+        else
+            SetWindowPos(w->handle_, nullptr, c->left_, c->top_, 0, 0, flags);
     }
-    Invalidate();
+    if (batch)
+        EndDeferWindowPos(batch);
+    if (handle_)
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void TWinControl::PlaceAwayChildren() {
+    for (TControl* c : controls_) {
+        if (!c->IsWindowed())
+            continue;
+        auto* w = static_cast<TWinControl*>(c);
+        if (!w->windowAway_)
+            continue;
+        w->windowAway_ = false;
+        if (w->handle_)
+            SetWindowPos(w->handle_, nullptr, c->left_, c->top_, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 void TWinControl::Resized() {
+    // A larger client area may show children left away.
+    PlaceAwayChildren();
     AlignControls();
     // Only a real change of the client size is reported.
     int w = ClientWidth(), h = ClientHeight();
@@ -1169,6 +1215,10 @@ void TWinControl::WndProc(TMessage& m) {
                     ReleaseCapture();
             }
             m.Result = 0;
+            // The right button's release over a windowless control still
+            // makes the context-menu message, which opens its popup menu.
+            if (m.Msg == WM_RBUTTONUP)
+                Dispatch(m);
             return;
         }
         HandleMouseMessage(m, p.x, p.y);

@@ -384,6 +384,13 @@ protected:
     bool aligning_ = false;
     bool destroying_ = false;
     int reportedWidth_ = -1, reportedHeight_ = -1;
+    // A child window that a scroll left outside this control's client area
+    // (and that was outside it before) is not moved: it stays where it was,
+    // out of sight, until a scroll, a resize or its own new bounds bring it
+    // back. Its fields hold the place it has in the scrolled area.
+    bool windowAway_ = false;
+    // Moves every child window left away to the place its fields give.
+    void PlaceAwayChildren();
 
 private:
     static void Attach(HWND h, TWinControl* c);

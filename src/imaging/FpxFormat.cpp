@@ -298,7 +298,7 @@ bool DecodeTile(const Description& desc, const TileEntry& t, const std::vector<u
             tile[i] = uint8_t(t.subtype >> (8 * (i % ch)));
         return true;
     }
-    if (t.offset > room || t.size > room - t.offset)
+    if (data.size() <= kStreamHeader || t.offset > room || t.size > room - t.offset)
         return false;
     const uint8_t* bytes = data.data() + kStreamHeader + t.offset;
     if (t.compression == 0) {

@@ -23,21 +23,32 @@ namespace {
 // Largest file the library reads.
 constexpr int64_t kMaxFileBytes = 512LL * 1024 * 1024;
 
-bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint32_t* fileSize = nullptr) {
+// The file opened for reading with its size (1 byte to the largest file the
+// library reads); null when it cannot be opened or has no such size.
+HANDLE OpenForReading(const char* path, LARGE_INTEGER& size) {
     if (!path || !*path)
-        return false;
+        return nullptr;
     HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f == INVALID_HANDLE_VALUE)
-        return false;
+        return nullptr;
+    if (!GetFileSizeEx(f, &size) || size.QuadPart <= 0 || size.QuadPart > kMaxFileBytes) {
+        CloseHandle(f);
+        return nullptr;
+    }
+    return f;
+}
+
+bool ReadWholeFile(const char* path, std::vector<uint8_t>& out, uint32_t* fileSize = nullptr) {
     LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(f, &size) && size.QuadPart > 0 && size.QuadPart <= kMaxFileBytes;
-    if (ok) {
-        try {
-            out.resize(size_t(size.QuadPart));
-        } catch (const std::bad_alloc&) {
-            ok = false;
-        }
+    HANDLE f = OpenForReading(path, size);
+    if (!f)
+        return false;
+    bool ok = true;
+    try {
+        out.resize(size_t(size.QuadPart));
+    } catch (const std::bad_alloc&) {
+        ok = false;
     }
     size_t done = 0;
     while (ok && done < out.size()) {
@@ -282,7 +293,11 @@ bool Identify(const std::vector<uint8_t>& bytes, PictureFacts& facts) {
 
 } // namespace
 
-HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
+namespace {
+
+// A JPEG is decoded at the smallest scale giving at least minWidth x
+// minHeight (both 0: its full size).
+HGLOBAL LoadPicture(const char* path, int minWidth, int minHeight) {
     std::vector<uint8_t> bytes;
     PictureFacts facts;
     if (!ReadWholeFile(path, bytes) || !Identify(bytes, facts))
@@ -298,10 +313,13 @@ HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char
     if (facts.code == 4 || facts.code == 5) {
         // Photos, the common case: decoded straight into the handle's block.
         std::optional<NewDib24> out;
-        const bool ok = DecodeJpegTo(bytes.data(), bytes.size(), [&out](int w, int h) {
-            out.emplace(w, h, false);
-            return out->ok() ? out->View().bits : nullptr;
-        });
+        const bool ok = DecodeJpegTo(
+            bytes.data(), bytes.size(),
+            [&out](int w, int h) {
+                out.emplace(w, h, false);
+                return out->ok() ? out->View().bits : nullptr;
+            },
+            minWidth, minHeight);
         return ok && out && out->ok() ? out->Release() : nullptr;
     }
     Picture pic;
@@ -311,11 +329,52 @@ HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char
     return HandleFromPicture(pic);
 }
 
+// How much of a file ImgFileInfo reads first to find a JPEG's headers.
+constexpr DWORD kJpegHeadBytes = 256 * 1024;
+
+// The facts of a JPEG file from its first bytes; false when the file is no
+// JPEG, is shorter than those bytes, or its headers go on beyond them (the
+// caller reads the whole file then).
+bool ProbeJpegFile(const char* path, PictureFacts& facts, uint32_t& fileSize) {
+    LARGE_INTEGER size;
+    HANDLE f = OpenForReading(path, size);
+    if (!f)
+        return false;
+    std::vector<uint8_t> head;
+    DWORD got = 0;
+    bool ok = size.QuadPart > kJpegHeadBytes;
+    if (ok) {
+        head.resize(kJpegHeadBytes);
+        ok = ReadFile(f, head.data(), kJpegHeadBytes, &got, nullptr) && got == kJpegHeadBytes;
+    }
+    CloseHandle(f);
+    if (!ok || head[0] != 0xFF || head[1] != 0xD8 || head[2] != 0xFF ||
+        !ProbeJpeg(head.data(), head.size(), facts, size_t(size.QuadPart)))
+        return false;
+    fileSize = uint32_t(size.QuadPart);
+    return true;
+}
+
+} // namespace
+
+HGLOBAL ImgLoad(const char* path, int, int, const char*, const char*, const char*) {
+    return LoadPicture(path, 0, 0);
+}
+
+HGLOBAL ImgLoadAtLeast(const char* path, int minWidth, int minHeight) {
+    return LoadPicture(path, std::max(minWidth, 1), std::max(minHeight, 1));
+}
+
 int ImgFileInfo(const char* path, int, void* fileInfo) {
     std::vector<uint8_t> bytes;
     uint32_t size = 0;
     PictureFacts facts;
-    if (!fileInfo || !ReadWholeFile(path, bytes, &size) || !Identify(bytes, facts))
+    // A JPEG's facts are in its headers: its beginning is enough when they
+    // end there. Every other file, and a JPEG with longer headers, is read
+    // whole.
+    if (!fileInfo ||
+        (!ProbeJpegFile(path, facts, size) &&
+         (!ReadWholeFile(path, bytes, &size) || !Identify(bytes, facts))))
         return 0;
     ImgFileInfoRecord rec{};
     rec.bitsPerPixel = uint16_t(facts.bits);

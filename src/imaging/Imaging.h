@@ -73,6 +73,11 @@ enum ImgFormatCode : uint16_t {
 // Files.
 HGLOBAL ImgLoad(const char* path, int reserved1, int reserved2, const char* s1, const char* s2,
                 const char* s3);
+// ImgLoad for a picture that will only be shown smaller: a JPEG is decoded
+// at the smallest of libjpeg-turbo's reduced scales (1/8 to 8/8) that still
+// leaves at least minWidth x minHeight pixels (at most its full size); every
+// other format loads as with ImgLoad.
+HGLOBAL ImgLoadAtLeast(const char* path, int minWidth, int minHeight);
 int ImgFileInfo(const char* path, int reserved, void* fileInfo);
 int ImgSaveBmp(const char* path, HGLOBAL image, int reserved1, int reserved2, const char* s1,
                const char* s2, const char* s3);

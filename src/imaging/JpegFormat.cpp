@@ -51,8 +51,23 @@ bool PlausibleSize(const jpeg_decompress_struct& c, size_t size) {
 }
 
 // The part of decoding between setjmp and the end: no C++ objects live here.
+// Picks the smallest scale M/8 whose output is at least minWidth x minHeight
+// (the full size when none smaller is).
+void ChooseScale(jpeg_decompress_struct* c, int minWidth, int minHeight) {
+    c->scale_denom = 8;
+    for (unsigned m = 1; m <= 8; ++m) {
+        c->scale_num = m;
+        jpeg_calc_output_dimensions(c);
+        if (m == 8 || (int64_t(c->output_width) >= minWidth && int64_t(c->output_height) >= minHeight))
+            return;
+    }
+}
+
+// fileSize: the whole file's size when data is only its beginning (headers
+// only, no target), else size.
 bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* data, size_t size,
-                PictureFacts* facts, const PixelTarget* target, std::vector<uint8_t>* cmykBuf) {
+                PictureFacts* facts, const PixelTarget* target, std::vector<uint8_t>* cmykBuf,
+                int minWidth, int minHeight, size_t fileSize) {
     std::vector<uint8_t>& cmykRow = *cmykBuf;
     if (setjmp(err->jump)) {
         jpeg_destroy_decompress(c);
@@ -61,7 +76,8 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
     jpeg_create_decompress(c);
     c->mem->max_memory_to_use = kMaxJpegMemory;
     jpeg_mem_src(c, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || !PlausibleSize(*c, size)) {
+    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || err->truncated ||
+        !PlausibleSize(*c, fileSize)) {
         jpeg_destroy_decompress(c);
         return false;
     }
@@ -75,6 +91,8 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
     }
     const bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
     c->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    if (minWidth > 0 || minHeight > 0)
+        ChooseScale(c, minWidth, minHeight);
     jpeg_start_decompress(c);
     uint8_t* const bits = (*target)(int(c->output_width), int(c->output_height));
     if (!bits) {
@@ -116,7 +134,7 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
 
 } // namespace
 
-bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts) {
+bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts, size_t fileSize) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8 || data[2] != 0xFF)
         return false;
     jpeg_decompress_struct c;
@@ -124,10 +142,12 @@ bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts) {
     c.err = &err.mgr;
     SetUpErrors(err);
     std::vector<uint8_t> work;
-    return DecodeInto(&c, &err, data, size, &facts, nullptr, &work);
+    return DecodeInto(&c, &err, data, size, &facts, nullptr, &work, 0, 0,
+                      fileSize > size ? fileSize : size);
 }
 
-bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target) {
+bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, int minWidth,
+                  int minHeight) {
     if (size < 4 || data[0] != 0xFF || data[1] != 0xD8)
         return false;
     jpeg_decompress_struct c;
@@ -136,7 +156,7 @@ bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target) {
     SetUpErrors(err);
     PictureFacts facts;
     std::vector<uint8_t> work;
-    return DecodeInto(&c, &err, data, size, &facts, &target, &work);
+    return DecodeInto(&c, &err, data, size, &facts, &target, &work, minWidth, minHeight, size);
 }
 
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out) {

@@ -11,14 +11,20 @@
 namespace imaging {
 
 // Reads the headers up to the first scan: code 4 (sequential) or 5 (progressive).
-bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts);
+// When data is only the beginning of a file of fileSize bytes, the headers
+// must end within it.
+bool ProbeJpeg(const uint8_t* data, size_t size, PictureFacts& facts, size_t fileSize = 0);
 // Decodes to 24 bits; a file whose data ends early fails.
 bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out);
 // Decodes into memory the target gives for the picture's size: 24-bit rows,
 // bottom row first, RowBytes(width, 24) apart (null: fail). Row padding is
 // not written.
+// With minWidth and minHeight the picture is decoded at the smallest of
+// libjpeg-turbo's scales (1/8 to 8/8) whose output still holds at least that
+// many pixels across and down: the target then gets the reduced size.
 using PixelTarget = std::function<uint8_t*(int width, int height)>;
-bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target);
+bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, int minWidth = 0,
+                  int minHeight = 0);
 // How the components of a JPEG are handed out by DecodeJpegComponents.
 enum class JpegComponents {
     Grey,       // one component

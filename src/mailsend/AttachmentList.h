@@ -4,7 +4,8 @@
 // Paths are 8-bit text in the ANSI code page, as Simple MAPI takes them.
 #pragma once
 
-#include <cstddef>
+#include "mailsend/AttachmentListParse.h"
+
 #include <string>
 #include <vector>
 
@@ -20,12 +21,6 @@ std::string MakeFullPath(const std::string& text);
 // be opened adds nothing.
 void ReadListFile(const std::string& path, std::vector<std::string>& entries);
 
-// What the command line asks for beyond its files.
-struct CommandLineOptions {
-    bool empty = false;      // nothing at all after the program name
-    bool showDialog = false; // "-x": the compose dialog takes the input
-};
-
 // Reads the command line: the whole text is lower-cased, blanks outside
 // double quotes separate tokens, quotes around a token are dropped. The
 // options are tokens of their own, outside quotes: "-x" shows the compose
@@ -33,8 +28,3 @@ struct CommandLineOptions {
 // completed to its full path; empty tokens add nothing.
 CommandLineOptions ParseCommandLine(const std::string& commandLine,
                                     std::vector<std::string>& entries);
-
-// The paths in an open-file dialog's buffer of a multiple selection: either
-// one full path, or the folder followed by the names chosen in it, each ended
-// by a NUL and the whole by a second NUL. `size` bounds the buffer.
-std::vector<std::string> SplitOpenFileNames(const char* buffer, std::size_t size);

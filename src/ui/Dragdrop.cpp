@@ -2,6 +2,7 @@
 
 #include "engine/Frames.h"
 #include "engine/Messages.h"
+#include "ui/DropFileList.h"
 #include "ui/Dropsub.h"
 #include "ui/MltImg.h"
 
@@ -23,14 +24,24 @@ int ReadDroppedFiles(HDROP drop) {
     DroppedNames.clear();
     if (!drop)
         return 0;
-    const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < n; ++i) {
-        // The length first, so that no name is ever cut short.
-        const UINT length = DragQueryFileA(drop, i, nullptr, 0);
-        std::string name(length + 1, '\0');
-        const UINT got = DragQueryFileA(drop, i, name.data(), length + 1);
-        name.resize(got);
-        DroppedNames.push_back(name);
+    // The block is read within its own size: a list from another program
+    // that lacks its closing zeros ends at the block's end.
+    const SIZE_T size = GlobalSize(drop);
+    const auto* block = static_cast<const std::uint8_t*>(GlobalLock(drop));
+    if (!block)
+        return 0;
+    DropFileNames names = ReadDropFilesBlock(block, size);
+    GlobalUnlock(drop);
+    DroppedNames = std::move(names.narrow);
+    for (const std::u16string& wide : names.wideNames) {
+        // In the ANSI code page, as the shell's 8-bit list call gives them.
+        const auto* w = reinterpret_cast<const wchar_t*>(wide.data());
+        const int units = static_cast<int>(wide.size());
+        const int n = WideCharToMultiByte(CP_ACP, 0, w, units, nullptr, 0, nullptr, nullptr);
+        std::string name(n > 0 ? n : 0, '\0');
+        if (n > 0)
+            WideCharToMultiByte(CP_ACP, 0, w, units, name.data(), n, nullptr, nullptr);
+        DroppedNames.push_back(std::move(name));
     }
     return static_cast<int>(DroppedNames.size());
 }

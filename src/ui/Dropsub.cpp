@@ -4,6 +4,7 @@
 #include "engine/Image.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
+#include "ui/DropFileList.h"
 #include "ui/XqwMain.h"
 
 #include <shlobj.h>
@@ -12,6 +13,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+static_assert(sizeof(DROPFILES) == DropFilesHeaderSize, "the block's header");
 
 BYTE OwnDragActive = 0;
 
@@ -47,26 +50,16 @@ HGLOBAL BuildDropFiles(std::vector<int>* listed) {
     if (paths.empty())
         return nullptr;
 
-    const SIZE_T size = paths.size() * MAX_PATH + sizeof(DROPFILES) + 2;
+    const SIZE_T size = DropFilesBlockSize(paths.size());
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_SHARE, size);
     if (!block)
         return nullptr;
-    auto* bytes = static_cast<char*>(GlobalLock(block));
+    auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
     if (!bytes) {
         GlobalFree(block);
         return nullptr;
     }
-    auto* header = reinterpret_cast<DROPFILES*>(bytes);
-    header->pFiles = sizeof(DROPFILES);
-    header->pt = {0, 0};
-    header->fNC = FALSE;
-    header->fWide = FALSE;
-    char* at = bytes + sizeof(DROPFILES);
-    for (const std::string& p : paths) {
-        std::memcpy(at, p.c_str(), p.size() + 1);
-        at += p.size() + 1;
-    }
-    // The list's closing zero is already there (the block is zero-filled).
+    WriteDropFilesBlock(paths, bytes, size);
     GlobalUnlock(block);
     if (listed)
         *listed = indexes;

@@ -2,6 +2,7 @@
 
 #include "engine/Lang.h"
 #include "engine/Messages.h"
+#include "engine/Ssmovie.h"
 
 using namespace forms;
 
@@ -64,6 +65,9 @@ TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
     OnCreate = Bind(this, &TfrmWait::FormCreate);
     OnShow = Bind(this, &TfrmWait::FormShow);
     OnClose = Bind(this, &TfrmWait::FormClose);
+
+    // The movie writer polls the Stop flag of the program's progress window.
+    g_ProgressStopRequested = [] { return frmWait != nullptr && frmWait->StopFlag != 0; };
 }
 
 TForm* TfrmWait::Guarded(TGuarded w) const {

@@ -80,7 +80,11 @@ bool TfrmMain::LoadFile(const std::string& path, int index) {
 void TfrmMain::LoadFileList(const std::vector<std::string>& names, int index) {
     std::string caption = Application->Title();
     SendToWait(WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), 1);
-    for (const std::string& name : SortedNames(names)) {
+    const std::vector<std::string> sorted = SortedNames(names);
+    // The thumbnails of the files ahead are made meanwhile on worker threads.
+    ThumbnailPrefetch prefetch(sorted);
+    PrefetchScope ahead(*g_ImageOpe, prefetch);
+    for (const std::string& name : sorted) {
         if (frmWait && frmWait->StopFlag == 1)
             break;
         // An album file adds all its pictures: the next name goes after them.
@@ -365,6 +369,9 @@ void TfrmMain::mnuInvClick(TObject*) {
 }
 
 void TfrmMain::pmPropClick(TObject*) {
-    if (frmImgProp && g_Flames->Item(PropertiesIndex))
+    // The item of the cell the popup menu was opened on (pmMainPopup).
+    if (frmImgProp && g_Flames->Item(PropertiesIndex)) {
+        frmImgProp->AlbumIndex = PropertiesIndex;
         frmImgProp->ShowModal();
+    }
 }

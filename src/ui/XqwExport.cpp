@@ -14,6 +14,7 @@
 #include "ui/AutoSave.h"
 #include "ui/ImgFmt.h"
 #include "ui/PBar.h"
+#include "ui/XqwProgress.h"
 
 #include <windows.h>
 
@@ -21,28 +22,9 @@
 #include <cstring>
 
 using namespace forms;
+using namespace xqw;
 
 namespace {
-
-void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (frmWait)
-        SendMessageA(frmWait->Handle(), msg, wParam, lParam);
-}
-
-void OpenProgress(LPARAM flags) {
-    std::string caption = Application->Title();
-    SendToWait(WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), flags);
-}
-
-bool StopPressed() {
-    Application->ProcessMessages();
-    return frmWait && frmWait->StopFlag == 1;
-}
-
-bool Selected(int index) {
-    const SFrame* cell = g_Flames->Cell(index);
-    return cell && cell->selected;
-}
 
 // The folder remembered under the key when it still exists, else the
 // desktop.

@@ -385,6 +385,7 @@ void TfrmMain::FormCreate(TObject*) {
     g_Flames->PropItem = pmProp;
     g_Flames->OnOpenViewer = Bind(this, &TfrmMain::mnuViewClick);
     InstallAlbumFiles();
+    InstallMediaCommands();
     g_Flames->StartFileDrag = [] { StartFileDrag(); };
     g_Lang->SetLanguage();
     g_Lang->LoadStyles(g_Profile->ProgramDir() + "\\xqw40.sty");
@@ -395,6 +396,10 @@ void TfrmMain::FormCreate(TObject*) {
 }
 
 void TfrmMain::FormShow(TObject*) {
+    if (frmTitle) {
+        frmTitle->SplashMode = 1;
+        frmTitle->ShowModal();
+    }
     if (!LoadFormPosition(this)) {
         SetWidth(600);
         SetHeight(450);
@@ -544,6 +549,7 @@ void TfrmMain::mnuViewClick(TObject*) {
     if (frmView->WindowState() == wsMinimized)
         frmView->SetWindowState(wsNormal);
     frmView->Show();
+    frmView->ShowImage(g_Flames && g_Flames->selectedCount > 0 ? g_Flames->firstSelected : 0);
 }
 
 void TfrmMain::mnuKeyClick(TObject*) {

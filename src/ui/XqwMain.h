@@ -244,6 +244,19 @@ public:
     int SaveOneImage(int index);
     int SaveRestUnattended(int from);
 
+    // Movie, HTML album, Title Image, Multi Image and E-mail (XqwMedia.cpp),
+    // bound to their menu items by InstallMediaCommands at creation.
+    void InstallMediaCommands();
+    void InstallMovieHtmlCommands();
+    void mnuMovieClick(forms::TObject* Sender);
+    void mnuHTMLClick(forms::TObject* Sender);
+    void mnuTitleImageClick(forms::TObject* Sender);
+    void mnuMultiClick(forms::TObject* Sender);
+    void mnuMailClick(forms::TObject* Sender);
+    // The number of mail senders running (HKLM "Software\WYQ\Kivu" "TIMES");
+    // 0 when it cannot be read.
+    static uint32_t ReadMailCount();
+
     // The left icon panel, the menus' enabling and the rubber band.
     CIcons* ImportBar = nullptr;
     CIcons* ExportBar = nullptr;

@@ -125,3 +125,35 @@ TEST(Correction, OtherCodesLeaveThePicture) {
     ApplyCorrection(1, pic.data(), w, h);
     EXPECT_NE(pic, before);
 }
+
+// The picture conversion gives exactly the one-pixel conversion for every
+// luma value with every chroma pair, in both samplings and a width that ends
+// inside a chroma group.
+TEST(YuvToBgr, EveryPixelIsTheOnePixelConversion) {
+    for (const int shiftX : {2, 1}) {
+        const int w = 254, h = 2 * 256, cw = (w + (1 << shiftX) - 1) >> shiftX;
+        const int shiftY = shiftX == 1 ? 1 : 0, ch = h >> shiftY;
+        std::vector<std::uint8_t> y(size_t(w) * h), cb(size_t(cw) * ch), cr(size_t(cw) * ch);
+        unsigned seed = 11;
+        for (size_t i = 0; i < y.size(); ++i)
+            y[i] = static_cast<std::uint8_t>(i % 256);
+        for (size_t i = 0; i < cb.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            cb[i] = static_cast<std::uint8_t>(seed >> 16);
+            cr[i] = static_cast<std::uint8_t>(seed >> 24);
+        }
+        cb[0] = 255, cr[0] = 255, cb[1] = 0, cr[1] = 0; // the extremes
+        YuvPlanes planes{y.data(), cb.data(), cr.data(), w, cw, cw, shiftX, shiftY};
+        std::vector<std::uint8_t> out(RowBytes(w) * h, 0xEE);
+        YuvToBgr(planes, w, h, out.data());
+        for (int r = 0; r < h; ++r)
+            for (int x = 0; x < w; ++x) {
+                const size_t c = size_t(r >> shiftY) * cw + (x >> shiftX);
+                std::uint8_t want[3];
+                YuvPixelToBgr(y[size_t(r) * w + x], cb[c], cr[c], want);
+                const std::uint8_t* got = &out[(h - 1 - r) * RowBytes(w) + 3 * x];
+                ASSERT_TRUE(got[0] == want[0] && got[1] == want[1] && got[2] == want[2])
+                    << shiftX << " " << x << "," << r;
+            }
+    }
+}

@@ -6,10 +6,13 @@
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "imaging/Imaging.h"
+#include "../dv/BmpCompare.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -739,4 +742,70 @@ TEST_F(ImageOpeTest, ExportTurnsAndFitsPixelForPixel) {
     EXPECT_EQ(out.h - top - bottom, 67);
     EXPECT_LE(std::abs(top - bottom), 1) << top << " above, " << bottom << " below";
     g_ExportSettings = nullptr;
+}
+
+namespace {
+
+// A photo-like picture: smooth colour fields, fine stripes and grain.
+Rgb PhotoLike(int w, int h, unsigned seed) {
+    Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int((seed >> 16) % 33) - 16;
+            const int stripes = ((x / 3 + y / 5) % 7) * 6;
+            uint8_t* c = p.At(x, y);
+            c[0] = uint8_t(std::clamp(x * 255 / w + grain + stripes / 2, 0, 255));
+            c[1] = uint8_t(std::clamp(y * 255 / h + grain - stripes / 3, 0, 255));
+            c[2] = uint8_t(std::clamp(255 - (x + y) * 255 / (w + h) + grain + stripes, 0, 255));
+        }
+    return p;
+}
+
+} // namespace
+
+// A JPEG's thumbnail comes from a reduced-scale decode; it keeps the size of
+// the full-decode thumbnail and stays within 40 dB of it, and the album item
+// keeps the picture's full size.
+TEST_F(ImageOpeTest, JpegThumbnailsFromTheReducedDecodeMatchTheFullDecode) {
+    TempDir tmp;
+    const struct {
+        int w, h;
+    } cases[] = {
+        {1603, 1201}, // 1/8 leaves 201 x 151: too few rows, 2/8 is taken
+        {2000, 1500}, {1283, 962}, {900, 1600}, // portrait
+        {2400, 1000},                           // wide
+        {640, 480},                             // 3/8 (240 x 180) is the smallest with room
+        {120, 90},                              // too small to reduce
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const std::string bmp = tmp / "photo.bmp", jpg = tmp / ("photo" + std::to_string(index) + ".jpg");
+        ASSERT_TRUE(testsupport::WriteFileBytes(bmp, BmpBytes(PhotoLike(c.w, c.h, 7 + index))));
+        HGLOBAL full = ImgLoad(bmp.c_str(), 0, 0, "", "", "");
+        ASSERT_TRUE(full);
+        ASSERT_TRUE(ImgSaveJpeg(jpg.c_str(), full, 0, 90, 0, "", 0, "", "", ""));
+        ImgFree(full);
+        // Today's thumbnail: the whole picture decoded, then fitted.
+        full = ImgLoad(jpg.c_str(), 0, 0, "", "", "");
+        ASSERT_TRUE(full);
+        const std::string reference = tmp / "reference.bmp";
+        ASSERT_TRUE(engine->SaveFitted(reference, full, 100, 75));
+        ImgFree(full);
+
+        ASSERT_TRUE(engine->AddImage(jpg, index)) << engine->LastError;
+        EXPECT_EQ(engine->Width, c.w);
+        EXPECT_EQ(engine->Height, c.h);
+        bmptest::Picture ours, ref;
+        ASSERT_TRUE(bmptest::ParseBmp(bmptest::ReadAll(engine->ThumbnailFile), ours));
+        ASSERT_TRUE(bmptest::ParseBmp(bmptest::ReadAll(reference), ref));
+        ASSERT_EQ(ours.Width, ref.Width);
+        ASSERT_EQ(ours.Height, ref.Height);
+        const double psnr = bmptest::Psnr(ours, ref);
+        EXPECT_GE(psnr, 40.0);
+        std::printf("thumbnail of %dx%d: %.1f dB against the full decode\n", c.w, c.h, psnr);
+        g_added.clear();
+        ++index;
+    }
 }

@@ -413,6 +413,60 @@ TEST_F(FormsTest, ScrollBoxClampsPositionAndMovesChildren) {
     EXPECT_EQ(bar->Position(), 60);
 }
 
+// A long column of child windows: the ones scrolled past stay out of sight
+// until needed, yet every child reports its scrolled place and every window
+// in sight stands where its control says, after scrolls and a resize.
+TEST_F(FormsTest, ScrollBoxKeepsEveryChildInPlaceThroughLongScrolls) {
+    TScrollBox* box = frm->sbTN;
+    std::vector<TPanel*> panels;
+    for (int i = 0; i < 30; ++i) {
+        auto* p = new TPanel(box);
+        p->SetParent(box);
+        p->SetBounds(0, 320 + i * 50, 40, 40);
+        panels.push_back(p);
+    }
+    TControlScrollBar* bar = box->VertScrollBar();
+    const auto windowTop = [box](TPanel* p) {
+        RECT r;
+        GetWindowRect(p->Handle(), &r);
+        MapWindowPoints(HWND_DESKTOP, box->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        return int(r.top);
+    };
+    const auto check = [&](const char* when) {
+        const int client = box->ClientHeight();
+        for (int i = 0; i < 30; ++i) {
+            TPanel* p = panels[size_t(i)];
+            EXPECT_EQ(p->Top(), 320 + i * 50 - bar->Position()) << when << " " << i;
+            if (p->Top() + p->Height() > 0 && p->Top() < client) {
+                EXPECT_EQ(windowTop(p), p->Top()) << when << " " << i;
+                // The pointer's way into the control agrees with its place.
+                const POINT at = p->ClientToScreen({1, 2});
+                EXPECT_EQ(box->ScreenToClient(at).y, p->Top() + 2) << when << " " << i;
+            } else {
+                const int top = windowTop(p); // out of sight, wherever it waits
+                EXPECT_TRUE(top + 40 <= 0 || top >= client) << when << " " << i << " at " << top;
+            }
+        }
+    };
+    for (int step = 0; step < 40; ++step)
+        bar->SetPosition(bar->Position() + 45);
+    Application->ProcessMessages();
+    check("scrolled down");
+    bar->SetPosition(700);
+    check("back up");
+    // A taller box shows more children: those come to their places.
+    box->SetBounds(box->Left(), box->Top(), box->Width(), box->Height() + 200);
+    Application->ProcessMessages();
+    check("resized");
+    bar->SetPosition(0);
+    check("at the top");
+    // A child given its bounds while out of sight stands there when shown.
+    panels[29]->SetBounds(0, 100, 40, 40);
+    EXPECT_EQ(windowTop(panels[29]), 100);
+    for (TPanel* p : panels)
+        p->Free();
+}
+
 TEST_F(FormsTest, StringGridSelectsRowsAndEditsInPlace) {
     frm->Show();
     int clicks = 0;

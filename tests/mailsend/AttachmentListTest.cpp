@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,34 @@ TEST_F(AttachmentList, ListFileLinesInOrderTrimmedAndCompleted) {
     entries.clear();
     ReadListFile("no such list.dat", entries);
     EXPECT_TRUE(entries.empty());
+}
+
+// The list file is read as a whole and split as the C library's text stream
+// reads its lines: the same entries for Ctrl-Z, NULs, lone and doubled CRs
+// and lines cut into pieces.
+TEST_F(AttachmentList, ListFileEntriesMatchTheTextStreamsLines) {
+    const std::string cases[] = {
+        std::string("a.jpg\r\nb.jpg\x1A c.jpg\r\n", 21),
+        std::string("one\0two\nthree\r\r\nfour\rfive\n", 30),
+        std::string(258, 'x') + "\r\n" + std::string(259, 'y') + "\r\n" + std::string(260, 'z'),
+        std::string("\r\n\r\n \t \n\r", 11),
+        "",
+    };
+    for (const std::string& bytes : cases) {
+        ASSERT_TRUE(testsupport::WriteFileBytes(In("l.dat"), bytes));
+        Entries expected;
+        FILE* f = std::fopen(In("l.dat").c_str(), "rt");
+        ASSERT_NE(f, nullptr);
+        char line[260];
+        while (std::fgets(line, sizeof line, f)) {
+            std::string text = line;
+            const size_t b = text.find_first_not_of(" \t\r\n\v\f");
+            if (b != std::string::npos)
+                expected.push_back(text.substr(b, text.find_last_not_of(" \t\r\n\v\f") + 1 - b));
+        }
+        std::fclose(f);
+        EXPECT_EQ(ListFileEntries(bytes.data(), bytes.size()), expected) << bytes.size();
+    }
 }
 
 TEST_F(AttachmentList, FullPathsStayWithinTheirBound) {

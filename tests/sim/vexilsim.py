@@ -33,6 +33,8 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
     send HEX                       bytes out on the line as they stand
     hangup                         the line dies under the host; COMn then
                                    leads to a fresh one
+    unplug                         COMn leads nowhere (the adapter is gone)
+                                   until the next hangup
     picture ID yuv W H [FILE] | dv LAYOUT LINES [FILE]
                                    LAYOUT 40, 60 or 70 (hex); LINES 525 or
                                    625; FILE a raw DV frame (or a YUV0
@@ -711,6 +713,10 @@ class Simulator:
                 return ["ok"]
             if cmd == "wire":
                 self.wire = args[0] != "0"
+                return ["ok"]
+            if cmd == "unplug":
+                if os.path.lexists(self.link.path):
+                    os.unlink(self.link.path)
                 return ["ok"]
             if cmd == "clearlog":
                 self.log = []

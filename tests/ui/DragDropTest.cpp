@@ -16,6 +16,7 @@
 #include "ui/XqwMain.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <cstring>
 
@@ -307,6 +308,44 @@ TEST_F(DragDrop, TheDropTargetAppendsDroppedPicturesAndRefusesWhatItCannotTake) 
     std::strcpy(g_Flames->Item(4)->albumFile, real.c_str());
     EXPECT_EQ(data->Release(), 0u);
     EXPECT_EQ(ReadDroppedFiles(nullptr), 0);
+}
+
+// A file list from another program is read within its block: 8-bit and
+// UTF-16 names, and no name from past the block's end.
+TEST(DroppedFileLists, NamesAreReadWithinTheBlock) {
+    struct Case {
+        std::string bytes; // after the header
+        uint32_t offset;
+        bool wide;
+        std::vector<std::string> names;
+    };
+    const std::string wideNames("C\0:\0\\\0\xE9\0.\0j\0\0\0b\0\0\0\0\0", 20);
+    const Case cases[] = {
+        {std::string("C:\\a.jpg\0b.bmp\0\0", 17), 20, false, {"C:\\a.jpg", "b.bmp"}},
+        {wideNames, 20, true, {"C:\\\xE9.j", "b"}},
+        // The last name lacks its zero, the list its closing zero.
+        {std::string("a.jpg\0unended", 13), 20, false, {"a.jpg"}},
+        {wideNames.substr(0, 11), 20, true, {}},
+        // An offset past the block's end.
+        {std::string("a.jpg\0\0", 7), 4000, false, {}},
+    };
+    for (const Case& c : cases) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof(DROPFILES) + c.bytes.size());
+        auto* p = static_cast<char*>(GlobalLock(h));
+        auto* header = reinterpret_cast<DROPFILES*>(p);
+        *header = {};
+        header->pFiles = c.offset;
+        header->fWide = c.wide;
+        std::memcpy(p + sizeof(DROPFILES), c.bytes.data(), c.bytes.size());
+        GlobalUnlock(h);
+        EXPECT_EQ(ReadDroppedFiles(static_cast<HDROP>(h)), static_cast<int>(c.names.size()));
+        EXPECT_EQ(DroppedNames, c.names) << c.bytes;
+        GlobalFree(h);
+    }
+    // A block shorter than its header.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 8);
+    EXPECT_EQ(ReadDroppedFiles(static_cast<HDROP>(h)), 0);
+    GlobalFree(h);
 }
 
 TEST_F(DragDrop, ADropOnANearlyFullAlbumStopsAt200WithOneLimitBox) {

@@ -11,6 +11,7 @@
 #include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
+#include "imaging/Imaging.h"
 #include "ui/Dragdrop.h"
 #include "ui/Dropsub.h"
 #include "ui/ImgProp.h"
@@ -613,6 +614,57 @@ TEST_F(EditCommands, TheGridScrollsToANewLastPictureAndFollowsTheWidth) {
     EXPECT_EQ(g_Flames->Cell(2)->panel->Left(), IFlames::Margin);
     main->SetClientSize(150 + 3 * IFlames::PitchX + 10, 250);
     EXPECT_EQ(g_Flames->Cell(2)->panel->Left(), 2 * IFlames::PitchX + IFlames::Margin);
+}
+
+
+// Photos are loaded with their thumbnails made ahead on worker threads: the
+// order, the skipped unreadable file, Stop and the limit stay as for any
+// list, and each thumbnail is the one an add makes by itself.
+TEST_F(EditCommands, PhotoListsLoadTheSameWithThumbnailsMadeAhead) {
+    const auto photo = [&](const std::string& name, int width) {
+        const std::string bmp = Picture("src.bmp", width), jpg = dir / name;
+        HGLOBAL h = ImgLoad(bmp.c_str(), 0, 0, "", "", "");
+        EXPECT_TRUE(h && ImgSaveJpeg(jpg.c_str(), h, 0, 90, 0, "", 0, "", "", ""));
+        ImgFree(h);
+        return jpg;
+    };
+    std::vector<std::string> photos;
+    for (int i = 1; i <= 7; ++i)
+        photos.push_back(photo("j" + std::to_string(i) + ".jpg", 100 + i));
+    ASSERT_TRUE(WriteFileBytes(photos[3], "no picture")); // j4 is unreadable
+    main->LoadFileList({photos[6], photos[0], photos[3], photos[2], photos[1], photos[5],
+                        photos[4]},
+                       0);
+    EXPECT_EQ(Widths(), (std::vector<int>{101, 102, 103, 105, 106, 107}));
+    EXPECT_TRUE(boxes.empty());
+    // Every thumbnail is the one the engine makes from the file alone.
+    CImageOpe alone(nullptr, dir.Path() + "\\");
+    for (int i = 0; i < g_Flames->count; ++i) {
+        ASSERT_TRUE(alone.AddImage(g_Flames->Item(i)->albumFile, 0));
+        std::string ahead, own;
+        ASSERT_TRUE(ReadFileBytes(g_Flames->Item(i)->thumbnailFile, ahead));
+        ASSERT_TRUE(ReadFileBytes(alone.ThumbnailFile, own));
+        EXPECT_TRUE(ahead == own) << i;
+        DeleteFileA(alone.ThumbnailFile.c_str());
+        DeleteFileA(alone.AlbumFile.c_str());
+    }
+    // Stop after the second picture of a new list.
+    main->AlbumChanged = 0;
+    main->mnuNewClick(main);
+    main->Added = [](int index) {
+        if (index == 1)
+            frmWait->btnAbort->Click();
+    };
+    main->LoadFileList(photos, 0);
+    EXPECT_EQ(Widths(), (std::vector<int>{101, 102}));
+    main->Added = nullptr;
+    // The limit ends the list at 200.
+    FillTo(198);
+    main->LoadFileList({photos[0], photos[1], photos[2], photos[4]}, g_Flames->count);
+    EXPECT_EQ(g_Flames->count, 200);
+    EXPECT_EQ(g_Flames->Item(198)->width, 101);
+    EXPECT_EQ(g_Flames->Item(199)->width, 102);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 } // namespace

@@ -34,6 +34,7 @@ using testsupport::MediaPath;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 using uitest::FileExists;
+using uitest::Files;
 using uitest::SmallBmp;
 using ::testing::ElementsAre;
 
@@ -410,21 +411,6 @@ protected:
         for (auto& b : boxes)
             t.push_back(b.text);
         return t;
-    }
-    // Files of the folder whose names match the mask.
-    static std::vector<std::string> Files(const std::string& folder, const char* mask = "*") {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((folder + "\\" + mask).c_str(), &fd);
-        if (h == INVALID_HANDLE_VALUE)
-            return names;
-        do {
-            if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                names.push_back(fd.cFileName);
-        } while (FindNextFileA(h, &fd));
-        FindClose(h);
-        std::sort(names.begin(), names.end());
-        return names;
     }
 
     TSeamScope seams;

@@ -881,7 +881,7 @@ TEST(Program, StartOpenRefuseASecondStartAndClose) {
     TempDir dir;
     const std::string exe = dir / "quillon.exe";
     ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), exe.c_str(), FALSE));
-    for (const char* f : {"xqw40.sty", "xqw40.cpt"})
+    for (const char* f : {"xqw40.sty", "xqw40.cpt", "qln10_e.dat", "qln10_j.dat", "qln10_m.dat"})
         ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + f).c_str(), (dir / f).c_str(), FALSE));
     const std::string picture = dir / "a picture.bmp";
     ASSERT_TRUE(WriteFileBytes(picture, SmallBmp()));

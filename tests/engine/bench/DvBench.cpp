@@ -23,7 +23,9 @@ int main(int argc, char** argv) {
     int n = 0;
     for (int r = 0; r < rounds; ++r) {
         for (int i = 3; i < argc; ++i) {
-            const std::string bmp = out + "\\still" + std::to_string(i - 3) + ".bmp";
+            // A new file each time, as ffmpeg writes one per frame of a stream.
+            const std::string bmp = out + "\\still" + std::to_string(i - 3) + "-" +
+                                    std::to_string(r) + ".bmp";
             if (!dv.ConvertToBmp(argv[i], bmp, 0)) {
                 std::fprintf(stderr, "conversion of %s failed (%d)\n", argv[i], dv.LastError());
                 return 1;

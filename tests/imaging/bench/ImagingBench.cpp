@@ -1,6 +1,7 @@
-// Times the import path of a picture: load a JPEG, resample it into the
-// 100 x 75 thumbnail box the way the image engine does, save the thumbnail
-// as a BMP. Prints one line per file and the total in milliseconds.
+// Times the thumbnail path of a picture as the image engine takes it: the
+// file's facts, the picture loaded at the reduced scale that leaves twice the
+// thumbnail's size, resampled into the 100 x 75 box, the thumbnail saved as a
+// BMP. Prints one line per file and the total in milliseconds.
 //   imaging_bench OUTFOLDER FILE...
 #include "imaging/Imaging.h"
 
@@ -23,20 +24,23 @@ double Now() {
 
 bool Thumbnail(const char* src, const std::string& dst) {
     const double t0 = Now();
-    HGLOBAL pic = ImgLoad(src, 0, 0, E, E, E);
+    ImgFileInfoRecord facts{};
+    if (!ImgFileInfo(src, 0, &facts) || !facts.width || !facts.height)
+        return false;
+    // The fitted size within 100 x 75, as the thumbnail writer computes it.
+    const unsigned w = facts.width, h = facts.height;
+    unsigned nw = 100, nh = 75;
+    if (w * 3 > h * 4)
+        nh = h * 100 / w;
+    else
+        nw = w * 75 / h;
+    HGLOBAL pic = ImgLoadAtLeast(src, int(nw) * 2, (int(nh) + 1) * 2);
     const double t1 = Now();
     ImgInfoRecord info{};
     if (!pic || !ImgInfo(pic, &info)) {
         ImgFree(pic);
         return false;
     }
-    // The fitted size within 100 x 75, as the thumbnail writer computes it.
-    const unsigned w = info.width, h = info.height;
-    unsigned nw = 100, nh = 75;
-    if (w * 3 > h * 4)
-        nh = h * 100 / w;
-    else
-        nw = w * 75 / h;
     HGLOBAL a[2] = {}, b[2] = {};
     ImgSelect(pic, a, 1, nullptr, 0, 0, 1, 0, 0, 0, 0, E, E, E);
     const double t2 = Now();

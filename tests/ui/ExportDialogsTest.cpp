@@ -1,0 +1,320 @@
+// The Movie Settings and HTML Album dialogs under Wine, run modally with a
+// script that works their controls: timing, frame size, colours, the
+// compressor chooser, the width limit and the settings they keep.
+#include "engine/Html.h"
+#include "engine/Lang.h"
+#include "engine/Profile.h"
+#include "engine/Ssmovie.h"
+#include "TestSupport.h"
+#include "UiTestSupport.h"
+#include "ui/Cspin.h"
+#include "ui/HTMLdlg.h"
+#include "ui/Movie.h"
+#include "ui/PBar.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace forms;
+using testsupport::TempDir;
+
+namespace {
+
+class ExportDialogs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Application->Initialize();
+        g_Lang = new MLang;
+        g_Lang->SetLanguageCode(MLang::LangEnglish);
+        const std::string dir = testsupport::ExeDir();
+        ASSERT_TRUE(g_Lang->LoadStyles(dir + "\\xqw40.sty"));
+        ASSERT_TRUE(g_Lang->LoadCaptions(dir + "\\xqw40.cpt"));
+        Application->CreateForm(mainForm);
+        Application->CreateForm(frmMovie);
+        Application->CreateForm(frmHTML);
+        Application->CreateForm(frmWait);
+    }
+    void SetUp() override {
+        profile = new CProfile(tmp.Path());
+        g_Profile = profile;
+        Seams().ExecuteDialog = [this](TCommonDialog& d) {
+            ++dialogs;
+            if (auto* c = dynamic_cast<TColorDialog*>(&d)) {
+                offered = c->Color;
+                c->Color = chosen;
+            }
+            return chosenOk;
+        };
+    }
+    void TearDown() override {
+        g_Profile = nullptr;
+        delete profile;
+    }
+    // Shows the form modally; the script works it while it shows.
+    void Run(TForm* form, const std::function<void()>& script) {
+        Seams().ModalLoop = [&](TForm&) { script(); };
+        form->ShowModal();
+    }
+    std::string Ini(const char* key) {
+        std::string v;
+        profile->ReadString(ini::INIT, key, v);
+        return v;
+    }
+
+    static inline TForm* mainForm = nullptr;
+    TSeamScope seams;
+    TempDir tmp;
+    CProfile* profile = nullptr;
+    int dialogs = 0;
+    TColor offered = -1;
+    TColor chosen = 0;
+    bool chosenOk = true;
+};
+
+} // namespace
+
+// OK takes the timing from the radio and the number (held to 1..30), and the
+// frame size from the list.
+TEST_F(ExportDialogs, MovieTimingAndFrameSize) {
+    TfrmMovie* m = frmMovie;
+    EXPECT_EQ(m->Caption(), "Movie Settings");
+    EXPECT_EQ(m->ClientWidth(), 385);
+    EXPECT_EQ(m->ClientHeight(), 264);
+    EXPECT_EQ(m->rbSS->Caption(), "Slide Show");
+    const struct {
+        const char* what;
+        bool animation;
+        const char* number; // typed, taken by Enter (no focus change)
+        int sizeItem;
+        uint32_t scale, rate;
+        int width, height;
+        const char* unit;
+    } cases[] = {
+        {"first use, 160 x 120", false, nullptr, 1, 2, 1, 160, 120, "seconds/frame"},
+        {"animation at 15", true, "15", 2, 1, 15, 320, 240, "frames/second"},
+        {"slide show of 3 s", false, "3", 0, 3, 1, 80, 60, "seconds/frame"},
+        {"99 typed: 30", false, "99", -1, 30, 1, 320, 240, "seconds/frame"},
+        {"0 typed: 1", true, "0", 1, 1, 1, 160, 120, "frames/second"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(m, [&] {
+            EXPECT_TRUE(m->Cancelled);
+            (c.animation ? m->rbAnime : m->rbSS)->SetChecked(true);
+            if (c.number)
+                m->csFrame->SetText(c.number);
+            m->cbSize->SetItemIndex(c.sizeItem);
+            EXPECT_EQ(m->lblFrame->Caption(), c.unit);
+            m->btnOk->Click();
+        });
+        EXPECT_FALSE(m->Cancelled);
+        EXPECT_EQ(m->Mode, c.animation ? 0 : 1);
+        EXPECT_EQ(m->Scale, c.scale);
+        EXPECT_EQ(m->Rate, c.rate);
+        EXPECT_EQ(m->FrameWidth, c.width);
+        EXPECT_EQ(m->FrameHeight, c.height);
+    }
+    // A number changed without a radio click still counts.
+    Run(m, [&] {
+        m->csFrame->SetValue(7);
+        m->btnOk->Click();
+    });
+    EXPECT_EQ(m->Scale, 1u);
+    EXPECT_EQ(m->Rate, 7u);
+}
+
+// Cancel leaves Cancelled set; the colour chosen before stays in the object.
+TEST_F(ExportDialogs, MovieBackColorSurvivesCancel) {
+    TfrmMovie* m = frmMovie;
+    chosen = RGB(10, 20, 30);
+    Run(m, [&] {
+        m->btnColor->Click();
+        m->btnCancel->Click();
+    });
+    EXPECT_TRUE(m->Cancelled);
+    EXPECT_EQ(m->BackColor, static_cast<uint32_t>(RGB(10, 20, 30)));
+    EXPECT_EQ(m->pnlColor->Color(), static_cast<TColor>(RGB(10, 20, 30)));
+    chosenOk = false;
+    chosen = RGB(99, 99, 99);
+    Run(m, [&] { m->btnColor->Click(); });
+    EXPECT_EQ(offered, RGB(10, 20, 30));
+    EXPECT_EQ(m->BackColor, static_cast<uint32_t>(RGB(10, 20, 30)));
+    m->SetBackColor(0);
+}
+
+// The chooser gets the compressor state; what it chose is described, and a
+// compressor the platform cannot open leaves no description and code 0. A
+// second choice first closes what the first one opened.
+TEST_F(ExportDialogs, MovieCompressor) {
+    TfrmMovie* m = frmMovie;
+    const COMPVARS saved = m->CompVars;
+    EXPECT_EQ(saved.fccType, ICTYPE_VIDEO);
+    EXPECT_EQ(saved.fccHandler, mmioFOURCC('c', 'v', 'i', 'd'));
+    EXPECT_EQ(saved.lQ, ICQUALITY_DEFAULT);
+    EXPECT_EQ(m->InputFormat.biWidth, 320);
+    EXPECT_EQ(m->InputFormat.biBitCount, 24);
+    int calls = 0;
+    HIC openBefore = reinterpret_cast<HIC>(1);
+    DWORD handlerBefore = 0;
+    DWORD next = mmioFOURCC('M', 'S', 'V', 'C');
+    const TCompressorChooser system = g_CompressorChooser;
+    g_CompressorChooser = [&](HWND parent, UINT flags, void* input, void*, COMPVARS* cv,
+                              const char*) {
+        ++calls;
+        EXPECT_EQ(parent, m->Handle());
+        EXPECT_EQ(flags, 3u);
+        EXPECT_EQ(input, &m->InputFormat);
+        openBefore = cv->hic;
+        handlerBefore = cv->fccHandler;
+        cv->fccHandler = next;
+        cv->hic = ICOpen(ICTYPE_VIDEO, next, ICMODE_QUERY);
+        return true;
+    };
+    Run(m, [&] {
+        m->btnComp->Click();
+        // The driver's own code (Wine's Video 1 answers "CRAM").
+        EXPECT_NE(m->Fourcc, 0u);
+        EXPECT_NE(m->lblComp->Caption(), "");
+        next = mmioFOURCC('N', 'O', 'N', 'E');
+        m->btnComp->Click();
+        m->btnOk->Click();
+    });
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(openBefore, nullptr);
+    EXPECT_EQ(handlerBefore, mmioFOURCC('M', 'S', 'V', 'C'));
+    EXPECT_EQ(m->Fourcc, 0u);
+    EXPECT_EQ(m->lblComp->Caption(), "");
+    g_CompressorChooser = system;
+    m->CompVars.fccHandler = saved.fccHandler;
+}
+
+// First run without settings: "My Pictures", black on white, limit on at
+// 480; OK stores all four settings.
+TEST_F(ExportDialogs, HtmlFirstRunDefaults) {
+    TfrmHTML* h = frmHTML;
+    EXPECT_EQ(h->Caption(), "HTML Album");
+    EXPECT_EQ(h->ClientWidth(), 375);
+    EXPECT_EQ(h->ClientHeight(), 242);
+    EXPECT_EQ(h->cbImgSize->Caption(), "Limit horizontal size of the images");
+    EXPECT_EQ(h->lblMax->Caption(), " Maximum pixels ");
+    Run(h, [&] {
+        EXPECT_TRUE(h->Cancelled);
+        EXPECT_EQ(h->edTitle->Text(), "My Pictures");
+        EXPECT_EQ(h->edTitle->Font()->Color(), clBlack);
+        EXPECT_EQ(h->edTitle->Color(), clWhite);
+        EXPECT_TRUE(h->cbImgSize->Checked());
+        EXPECT_EQ(h->seMax->Value(), 480);
+        EXPECT_EQ(h->MaxWidth, 480u);
+        h->btnOk->Click();
+    });
+    EXPECT_FALSE(h->Cancelled);
+    EXPECT_EQ(h->TextColor, 0u);
+    EXPECT_EQ(h->BackColor, 0xFFFFFFu);
+    EXPECT_EQ(Ini(ini::HTML_TX), "0");
+    EXPECT_EQ(Ini(ini::HTML_BG), "16777215");
+    EXPECT_EQ(Ini(ini::HTML_SIZE), "480");
+    EXPECT_EQ(Ini(ini::HTML_TITLE), "My Pictures");
+}
+
+// The limit: off gives 4000 while the number is still stored; a number out of
+// 100..3000 taken by Enter counts, shows and is stored clamped.
+TEST_F(ExportDialogs, HtmlWidthLimit) {
+    TfrmHTML* h = frmHTML;
+    const struct {
+        bool limited;
+        const char* typed;
+        uint32_t maxWidth;
+        const char* stored;
+    } cases[] = {{false, "640", 4000, "640"},
+                 {true, "640", 640, "640"},
+                 {true, "5", 100, "100"},
+                 {true, "9999", 3000, "3000"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + (c.limited ? " limited" : " unlimited"));
+        Run(h, [&] {
+            h->cbImgSize->SetChecked(c.limited);
+            EXPECT_EQ(h->seMax->Enabled(), c.limited);
+            EXPECT_EQ(h->lblMax->Font()->Color(), c.limited ? clWindowText : clGrayText);
+            h->seMax->SetText(c.typed);
+            h->btnOk->Click();
+        });
+        EXPECT_EQ(h->MaxWidth, c.maxWidth);
+        EXPECT_EQ(Ini(ini::HTML_SIZE), c.stored);
+        EXPECT_EQ(h->seMax->Text(), c.stored);
+    }
+    h->cbImgSize->SetChecked(true);
+}
+
+// Colours from the colour dialog; Cancel stores nothing but the field keeps
+// the colours until the next show reloads the stored ones; stored values
+// that are no number or no colour count as missing.
+TEST_F(ExportDialogs, HtmlColoursAndStoredSettings) {
+    TfrmHTML* h = frmHTML;
+    profile->WriteInt(ini::INIT, ini::HTML_BG, RGB(0xFF, 0xF8, 0xE0));
+    profile->WriteInt(ini::INIT, ini::HTML_TX, RGB(0x20, 0x30, 0x80));
+    profile->WriteInt(ini::INIT, ini::HTML_SIZE, 640);
+    profile->WriteString(ini::INIT, ini::HTML_TITLE, "Trip & Co");
+    chosen = RGB(1, 2, 3);
+    Run(h, [&] {
+        EXPECT_EQ(h->edTitle->Color(), RGB(0xFF, 0xF8, 0xE0));
+        EXPECT_EQ(h->edTitle->Font()->Color(), RGB(0x20, 0x30, 0x80));
+        EXPECT_EQ(h->seMax->Value(), 640);
+        EXPECT_EQ(h->MaxWidth, 640u);
+        EXPECT_EQ(h->edTitle->Text(), "Trip & Co");
+        h->btnFColor->Click();
+        EXPECT_EQ(offered, RGB(0x20, 0x30, 0x80));
+        chosen = RGB(4, 5, 6);
+        h->btnBColor->Click();
+        EXPECT_EQ(offered, RGB(0xFF, 0xF8, 0xE0));
+        h->btnCancel->Click();
+    });
+    EXPECT_TRUE(h->Cancelled);
+    EXPECT_EQ(h->edTitle->Font()->Color(), RGB(1, 2, 3));
+    EXPECT_EQ(h->edTitle->Color(), RGB(4, 5, 6));
+    EXPECT_EQ(Ini(ini::HTML_TX), std::to_string(RGB(0x20, 0x30, 0x80)));
+    EXPECT_EQ(Ini(ini::HTML_BG), std::to_string(RGB(0xFF, 0xF8, 0xE0)));
+
+    profile->WriteString(ini::INIT, ini::HTML_BG, "white");
+    profile->WriteString(ini::INIT, ini::HTML_TX, "-5");
+    profile->WriteString(ini::INIT, ini::HTML_SIZE, "12x");
+    Run(h, [&] {
+        EXPECT_EQ(h->edTitle->Color(), RGB(4, 5, 6));
+        EXPECT_EQ(h->edTitle->Font()->Color(), RGB(1, 2, 3));
+        EXPECT_EQ(h->seMax->Value(), 640);
+        h->btnOk->Click();
+    });
+    EXPECT_EQ(Ini(ini::HTML_BG), std::to_string(RGB(4, 5, 6)));
+    EXPECT_EQ(Ini(ini::HTML_TX), std::to_string(RGB(1, 2, 3)));
+    EXPECT_EQ(h->BackColor, static_cast<uint32_t>(RGB(4, 5, 6)));
+    EXPECT_EQ(h->TextColor, static_cast<uint32_t>(RGB(1, 2, 3)));
+    h->edTitle->SetColor(clWhite);
+    h->edTitle->Font()->SetColor(clBlack);
+    h->edTitle->SetText("My Pictures");
+    h->seMax->SetValue(480);
+}
+
+// The movie writer stops on the progress window's Stop button.
+TEST_F(ExportDialogs, MovieWriterHearsTheProgressWindowsStop) {
+    forms::TStringList frames;
+    for (int i = 0; i < 3; ++i) {
+        frames.Add(tmp / ("f" + std::to_string(i) + ".bmp"));
+        ASSERT_TRUE(testsupport::WriteFileBytes(frames[i], uitest::SmallBmp(4, 2)));
+    }
+    frmWait->StopFlag = 0;
+    EXPECT_TRUE(WriteAviFromBitmaps(frames, tmp / "whole.avi", 1, 15, 0));
+    frmWait->btnAbort->Click();
+    EXPECT_FALSE(WriteAviFromBitmaps(frames, tmp / "stopped.avi", 1, 15, 0));
+    EXPECT_TRUE(uitest::FileExists(tmp / "whole.avi"));
+    EXPECT_FALSE(uitest::FileExists(tmp / "stopped.avi"));
+    frmWait->StopFlag = 0;
+}
+
+// The album pages' link texts come from the shipped caption file.
+TEST_F(ExportDialogs, HtmlWriterLinkTexts) {
+    HTML h;
+    EXPECT_EQ(h.PrevText, "Previous");
+    EXPECT_EQ(h.IndexText, "Index");
+    EXPECT_EQ(h.NextText, "Next");
+}
