@@ -275,6 +275,8 @@ void TfrmAvCtl::FormCreate(TObject*) {
         g_Lang->ApplyToForm(this);
     g_VexilVtr->SetDeckMode(dmUnknown);
     g_VexilVtr->SetNotifyWindow(Handle());
+    // The Automatic Capture button's dialog; an accepted one starts the run.
+    RunAutoCaptureDialog = [] { return frmAuto && frmAuto->RunDialog(); };
     if (g_Lang) {
         SetCaption(Text("TI_DVCTL"));
         imgCpt->Hint = Text("HINT_CAPT");

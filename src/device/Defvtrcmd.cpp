@@ -187,7 +187,11 @@ bool VexilVtr::DecodeReply(const DeckStatus& st) {
 }
 
 void VexilVtr::RunAutoCaptureStep() {
-    if (!AutoCaptureRunning || !AutoCaptureStep || !AutoCaptureRunning())
+    if (!AutoCaptureRunning())
+        return;
+    // A command sequence holds the link (its own reply is being decoded): the
+    // step comes with the next status poll, where the link is free.
+    if (LinkBusyFlag)
         return;
     // Steps never nest, on one thread or across threads.
     if (InterlockedCompareExchange(&stepRunning_, 1, 0) != 0)
@@ -265,10 +269,15 @@ bool VexilVtr::QueryPower() {
     if (state != powerOn_) {
         powerOn_ = state;
         PowerChanged = 1;
-        if (!state && AutoCaptureRunning && AutoCaptureRunning()) {
+        if (!state && AutoCaptureRunning()) {
             InterlockedExchange(&AutoAbortCode, 1);
-            if (EndAutoCapture)
+            // Ended here unless a step runs; then its next step ends it.
+            if (InterlockedCompareExchange(&stepRunning_, 1, 0) == 0) {
                 EndAutoCapture();
+                InterlockedExchange(&stepRunning_, 0);
+            } else {
+                AutoHost->SetStopFlag(true);
+            }
         }
     }
     return true;

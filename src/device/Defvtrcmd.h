@@ -4,6 +4,7 @@
 // and over and tells the transport window what changed.
 #pragma once
 
+#include "device/AutoCaptureHost.h"
 #include "device/DeckStatus.h"
 #include "device/Vexilio.h"
 #include "forms/Classes.h"
@@ -109,11 +110,22 @@ public:
     // lParam of WM_DECKSTATUS for the flags as they stand.
     LPARAM StatusBits() const;
 
-    // The automatic capture's part (set by its owner): whether a run is on,
-    // its step after each decoded status, its end on a deck that went off.
-    std::function<bool()> AutoCaptureRunning;
-    std::function<void()> AutoCaptureStep;
-    std::function<void()> EndAutoCapture;
+    // The automatic capture (its host is set by the Automatic Capture dialog).
+    // A run advances one step after each decoded status; steps never nest,
+    // on one thread or across threads.
+    AutoCaptureHost* AutoHost = nullptr;
+    bool AutoCaptureRunning() const { return AutoHost && AutoHost->Running(); }
+    void AutoCaptureStep();
+    bool IntervalStep();
+    bool SeekAndCapture(int target);
+    bool PhotoPrepare();
+    bool PhotoSearchStep();
+    void EndAutoCapture();
+    // The photo-scene commands of a run: search start (48 51 75, up to three
+    // tries; a PhotoSearchAnswer) and one sense (48 52 20; its result code,
+    // the reply copied out).
+    int PhotoSearchStart();
+    int PhotoSense(uint8_t* reply);
 
     // Kept for the automatic capture.
     int IntervalStart = 0;
@@ -127,6 +139,11 @@ private:
     // Mode, frame rate and time code of a finished command's status.
     bool DecodeReply(const DeckStatus& status);
     void RunAutoCaptureStep();
+    // A capture of the run into the album: false (and the run ended) when the
+    // album is full or the capture failed.
+    bool AutoCapture();
+    // A transport command of a seek, sent with wait.
+    bool SeekCommand(int mode);
     // Runs f with the link held, unless a command sequence claims it.
     template <class F> bool WithFreeLink(F f);
 

@@ -116,6 +116,12 @@ int CVexilIO::TransactLocked(ThreadState& s) {
         Sleep(10);
     }
 
+    // A reply that arrived after its exchange gave up would be read as the
+    // answer to this frame (and every later reply one frame late): the
+    // device never speaks unasked on the control link, so what waits now is
+    // dropped.
+    if (handle_)
+        PurgeComm(handle_, PURGE_RXCLEAR);
     lastSendTick_ = GetTickCount();
     const bool written = Write(s.frame, FrameBytes);
     ProcessPendingMessages();

@@ -103,18 +103,6 @@ struct DeckHost {
 };
 DeckHost* DeckHost::current = nullptr;
 
-// Serves messages until the condition holds (generous limit for loaded
-// machines); true when it did.
-bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 20000) {
-    const DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start > limitMs)
-            return false;
-        WaitPumping(10);
-    }
-    return true;
-}
-
 class Deck : public SimTest {
 protected:
     void SetUp() override {

@@ -3,9 +3,12 @@
 #pragma once
 
 #include "SimClient.h"
+#include "device/Comm.h"
 #include "device/Vexilio.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The command link with its port handle in reach of the tests.
 class TestLink : public CVexilIO {
@@ -37,6 +40,18 @@ inline HWND MessageWindow(const char* className, WNDPROC proc) {
     wc.lpszClassName = className;
     RegisterClassA(&wc); // fails harmlessly when registered before
     return CreateWindowA(className, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+// Serves messages until the condition holds (generous limit for loaded
+// machines); true when it did.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD limitMs = 20000) {
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > limitMs)
+            return false;
+        WaitPumping(10);
+    }
+    return true;
 }
 
 class SimTest : public ::testing::Test {

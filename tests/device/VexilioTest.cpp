@@ -193,6 +193,18 @@ TEST_F(CommandLink, ResultCodesOfDeviceFaults) {
     }
 }
 
+// A reply that comes after its exchange gave up (here: one waiting in the
+// input queue) is never read as the answer to the next frame.
+TEST_F(CommandLink, ALateReplyIsNotTakenForTheNextAnswer) {
+    sim.Do("add 6 deck_a");
+    sim.Do("send fcff0603060000001706 59");
+    ASSERT_TRUE(link.WaitQueued(FrameBytes));
+    link.SetCommand(6, DeckCommandTable[drPing]);
+    ASSERT_EQ(link.Transact(), rcOk);
+    EXPECT_EQ(ToHex(link.Reply(), 5), "fc ff 06 03 01");
+    EXPECT_EQ(link.Reply()[8], 0);
+}
+
 TEST_F(CommandLink, PacingAfterUnansweredFramesOnly) {
     sim.Do("add 6 deck_a");
     // Answered: the pacing tick is cleared.
