@@ -19,7 +19,7 @@ std::string MediaPath(const std::string& name) {
     return path;
 }
 
-static void RemoveTree(const std::string& dir) {
+void RemoveTree(const std::string& dir) {
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {

@@ -24,6 +24,9 @@ private:
     std::string path_;
 };
 
+// Removes a folder with everything in it (what can be removed).
+void RemoveTree(const std::string& dir);
+
 // Whole-file helpers.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool ReadFileBytes(const std::string& path, std::string& bytes);

@@ -5,6 +5,7 @@
 // the save question of Close and New, the file association and the package
 // named on the command line.
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Asct.h"
@@ -36,14 +37,13 @@ using testsupport::MediaPath;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using uitest::Box;
 using uitest::FileExists;
 using uitest::SmallBmp;
 
 namespace {
 
-std::string Text(const char* key) {
-    return g_Lang->GetText(key);
-}
+using uitest::Text;
 
 std::string Albums(const std::string& name) {
     return MediaPath("albums/" + name);
@@ -57,17 +57,8 @@ std::string Bytes(const std::string& path) {
 
 // Names of the plain files in a folder.
 std::set<std::string> Listing(const std::string& dir) {
-    std::set<std::string> names;
-    WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do {
-        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            names.insert(fd.cFileName);
-    } while (FindNextFileA(h, &fd));
-    FindClose(h);
-    return names;
+    const std::vector<std::string> names = uitest::Files(dir);
+    return {names.begin(), names.end()};
 }
 
 // A work file name an import may leave in the program folder: an album
@@ -135,10 +126,6 @@ protected:
     }
 };
 
-struct Box {
-    std::string text;
-    UINT flags;
-};
 
 // What a save dialog was given.
 struct Dialog {
@@ -150,16 +137,7 @@ protected:
     void SetUp() override {
         DeleteFileA((ExeDir() + "\\xqw40.ini").c_str());
         Application->Initialize();
-        Seams().MessageBox = [this](HWND, const std::string& text, const std::string& caption,
-                                    UINT flags) {
-            boxes.push_back({text, flags});
-            EXPECT_EQ(caption, Application->Title());
-            if (answers.empty())
-                return (flags & MB_YESNO) ? IDYES : IDOK;
-            int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        };
+        uitest::ScriptBoxes(boxes, answers, {IDYES, true});
         Seams().ExecuteDialog = [this](TCommonDialog& d) {
             auto& save = dynamic_cast<TSaveDialog&>(d);
             dialogs.push_back({save.InitialDir, save.FileName, save.Filter, save.DefaultExt});
@@ -169,10 +147,7 @@ protected:
             savePaths.erase(savePaths.begin());
             return !save.FileName.empty();
         };
-        Application->CreateForm(main);
-        Application->CreateForm(frmWait);
-        frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
-        main->Show();
+        uitest::StartAlbumWindow(main);
         program = ExeDir();
         g_ImageOpe->DeleteMatchingFiles(program + "\\yxv*.*");
         // Album files open with this program already: no offer after a save.
@@ -182,15 +157,9 @@ protected:
         g_PackageWriteFile = [](HANDLE h, const void* p, DWORD n, DWORD* w) {
             return WriteFile(h, p, n, w, nullptr);
         };
-        main->AlbumChanged = 0;
         answers.clear();
-        main->mnuNewClick(main);
-        FreeAndNil(frmWait);
-        main->Free();
-        main = nullptr;
-        g_Flames = nullptr;
+        uitest::EndAlbumWindow(main);
         g_ImageOpe->DeleteMatchingFiles(program + "\\yxv*.*");
-        Screen->SetCursor(crDefault);
     }
 
     void Load(const std::vector<std::string>& files) { main->LoadFileList(files, main->AlbumCount()); }
@@ -209,29 +178,15 @@ protected:
             all.push_back(Bytes(g_Flames->Item(i)->albumFile));
         return all;
     }
-    std::vector<int> Widths() const {
-        std::vector<int> w;
-        for (int i = 0; i < g_Flames->count; ++i)
-            w.push_back(g_Flames->Item(i)->width);
-        return w;
-    }
+    std::vector<int> Widths() const { return uitest::AlbumWidths(); }
     // Album items without pictures behind them (fast fillers for the limit).
-    void FillTo(int n) {
-        while (g_Flames->count < n) {
-            const int i = g_Flames->AddItem(g_Flames->count, std::string());
-            std::strcpy(g_Flames->Item(i)->albumFile, "C:\\nowhere\\filler.bmp");
-        }
-    }
+    void FillTo(int n) { uitest::FillAlbumTo(n); }
     void Empty() {
         main->AlbumChanged = 0;
         main->mnuNewClick(main);
         ASSERT_EQ(g_Flames->count, 0);
     }
-    std::string Remembered() const {
-        std::string v;
-        g_Profile->ReadString(ini::INIT, ini::ALBUM, v);
-        return v;
-    }
+    std::string Remembered() const { return uitest::IniValue(ini::ALBUM); }
     // Saves the album under the path the dialog returns.
     bool Save(const std::string& path) {
         savePaths = {path};

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "engine/Frames.h"
+#include "engine/Lang.h"
+#include "engine/Profile.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
@@ -13,6 +15,18 @@
 #include <vector>
 
 namespace uitest {
+
+// A text of the program in the current language.
+inline std::string Text(const char* key) {
+    return g_Lang->GetText(key);
+}
+
+// A value of the program's settings (section INIT); empty when not there.
+inline std::string IniValue(const char* key) {
+    std::string v;
+    g_Profile->ReadString(ini::INIT, key, v);
+    return v;
+}
 
 inline std::vector<int> AlbumWidths() {
     std::vector<int> w;
@@ -29,6 +43,12 @@ inline void SelectOnly(std::initializer_list<int> indexes) {
     g_Flames->UpdateSelection();
 }
 
+inline void SelectAll() {
+    for (int i = 0; i < g_Flames->count; ++i)
+        g_Flames->Cell(i)->SetSelected(true);
+    g_Flames->UpdateSelection();
+}
+
 // Items up to n whose album file does not exist (fast fillers), placed on
 // the grid when place is set.
 inline void FillAlbumTo(int n, bool place = false) {
@@ -38,6 +58,24 @@ inline void FillAlbumTo(int n, bool place = false) {
         if (place)
             g_Flames->PlaceItem(i);
     }
+}
+
+// Shows a test's album window with the progress window it guards.
+template <class Main> void StartAlbumWindow(Main*& main) {
+    forms::Application->CreateForm(main);
+    forms::Application->CreateForm(frmWait);
+    frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<forms::TForm*>(frmMain); };
+    main->Show();
+}
+
+// Ends a test's frmMain: the album's work files go with the test's album,
+// then the window.
+inline void EndMainWindow() {
+    while (g_Flames && g_Flames->count)
+        g_Flames->RemoveLast();
+    frmMain->Free();
+    g_Flames = nullptr;
+    forms::Screen->SetCursor(forms::crDefault);
 }
 
 // Ends a test's album window: the clipboard emptied, the album cleared

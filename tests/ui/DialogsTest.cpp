@@ -1,6 +1,7 @@
 // The Image Properties dialog for the right-clicked picture (JPEG, DV still,
 // YUV capture), and the splash and About window in both languages.
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Dv_file.h"
@@ -57,11 +58,7 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(frmImgProp);
-        // The album's work files go with the test's album.
-        while (g_Flames && g_Flames->count)
-            g_Flames->RemoveLast();
-        frmMain->Free();
-        g_Flames = nullptr;
+        uitest::EndMainWindow();
     }
     TSeamScope seams;
     TempDir dir;
@@ -181,12 +178,7 @@ protected:
     }
     void TearDown() override {
         FreeAndNil(frmTitle);
-        // The album's work files go with the test's album.
-        while (g_Flames && g_Flames->count)
-            g_Flames->RemoveLast();
-        frmMain->Free();
-        g_Flames = nullptr;
-        Screen->SetCursor(crDefault);
+        uitest::EndMainWindow();
     }
     // Runs the real modal loop until the window closes (at most 30 s).
     static void RealLoopWithLimit() {

@@ -31,14 +31,13 @@ using testsupport::ExeDir;
 using testsupport::ReadFileBytes;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using uitest::Box;
 using uitest::FileExists;
 using uitest::SmallBmp;
 
 namespace {
 
-std::string Text(const char* key) {
-    return g_Lang->GetText(key);
-}
+using uitest::Text;
 
 // The main window with an observer of each added picture.
 class TEditMain : public TfrmMain {
@@ -54,26 +53,13 @@ protected:
     }
 };
 
-struct Box {
-    std::string text;
-    UINT flags;
-};
 
 class EditCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         DeleteFileA((ExeDir() + "\\xqw40.ini").c_str());
         Application->Initialize();
-        Seams().MessageBox = [this](HWND, const std::string& text, const std::string& caption,
-                                    UINT flags) {
-            boxes.push_back({text, flags});
-            EXPECT_EQ(caption, Application->Title());
-            if (answers.empty())
-                return (flags & MB_YESNO) ? IDYES : IDOK;
-            int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        };
+        uitest::ScriptBoxes(boxes, answers, {IDYES, true});
         Seams().ExecuteDialog = [this](TCommonDialog& d) {
             auto& open = dynamic_cast<TOpenDialog&>(d);
             dialogFolders.push_back(open.InitialDir);
@@ -86,10 +72,7 @@ protected:
             open.FileName = chosen.front();
             return true;
         };
-        Application->CreateForm(main);
-        Application->CreateForm(frmWait);
-        frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
-        main->Show();
+        uitest::StartAlbumWindow(main);
     }
     void TearDown() override { uitest::EndAlbumWindow(main); }
 
@@ -112,18 +95,7 @@ protected:
     void FillTo(int n) { uitest::FillAlbumTo(n); }
     // A file list of our own on the clipboard.
     static void PutFileList(const std::vector<std::string>& names) {
-        size_t size = sizeof(DROPFILES) + 1;
-        for (auto& n : names)
-            size += n.size() + 1;
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-        auto* p = static_cast<char*>(GlobalLock(h));
-        reinterpret_cast<DROPFILES*>(p)->pFiles = sizeof(DROPFILES);
-        char* at = p + sizeof(DROPFILES);
-        for (auto& n : names) {
-            std::memcpy(at, n.c_str(), n.size() + 1);
-            at += n.size() + 1;
-        }
-        GlobalUnlock(h);
+        HGLOBAL h = uitest::MakeDrop(names);
         ASSERT_TRUE(OpenClipboard(nullptr));
         EmptyClipboard();
         SetClipboardData(CF_HDROP, h);

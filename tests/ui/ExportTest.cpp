@@ -4,6 +4,7 @@
 // listed in out\cases.txt and judged afterwards by ImageMagick, jpeginfo and
 // exiftool (check-export).
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Frames.h"
@@ -33,6 +34,7 @@ using testsupport::ExeDir;
 using testsupport::MediaPath;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using uitest::Box;
 using uitest::FileExists;
 using uitest::Files;
 using uitest::SmallBmp;
@@ -40,9 +42,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-std::string Text(const char* key) {
-    return g_Lang->GetText(key);
-}
+using uitest::Text;
 
 // The size of a picture file as the imaging library reads it.
 std::pair<int, int> SizeOf(const std::string& path) {
@@ -312,35 +312,16 @@ TEST_F(ImageFormat, ZeroSidedOriginalNeitherDividesNorCouples) {
 // ---------------------------------------------------------------------------
 // The export commands of the main window
 
-struct Box {
-    std::string text;
-    UINT flags;
-};
 
 class ExportCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         DeleteFileA((ExeDir() + "\\xqw40.ini").c_str());
         Application->Initialize();
-        Seams().MessageBox = [this](HWND, const std::string& text, const std::string&,
-                                    UINT flags) {
-            boxes.push_back({text, flags});
-            if (answers.empty())
-                return (flags & MB_YESNO) ? IDNO : IDOK;
-            int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        };
+        uitest::ScriptBoxes(boxes, answers, {IDNO});
         Seams().ExecuteDialog = [this](TCommonDialog& d) {
-            auto& save = dynamic_cast<TOpenDialog&>(d);
-            proposed.push_back(save.FileName);
-            folders.push_back(save.InitialDir);
-            filters.push_back(save.Filter + " " + save.DefaultExt);
-            if (chosen.empty())
-                return false;
-            save.FileName = chosen.front();
-            chosen.erase(chosen.begin());
-            return !save.FileName.empty();
+            return uitest::AnswerSaveDialog(dynamic_cast<TOpenDialog&>(d), chosen, proposed,
+                                            folders, filters);
         };
         Seams().ModalLoop = [this](TForm& f) {
             if (auto* d = dynamic_cast<TfrmImgFmt*>(&f)) {
@@ -369,15 +350,9 @@ protected:
         main->Show();
     }
     void TearDown() override {
-        main->AlbumChanged = 0;
-        main->mnuNewClick(main);
         FreeAndNil(frmAutoSave);
         FreeAndNil(frmImgFmt);
-        FreeAndNil(frmWait);
-        main->Free();
-        main = nullptr;
-        g_Flames = nullptr;
-        Screen->SetCursor(crDefault);
+        uitest::EndAlbumWindow(main);
     }
     void Add(const std::string& path) {
         ASSERT_TRUE(main->LoadFile(path, g_Flames->count)) << path;
@@ -389,29 +364,10 @@ protected:
         for (int i = 0; i < n; ++i)
             Add(path);
     }
-    void Select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < g_Flames->count; ++i)
-            g_Flames->Cell(i)->SetSelected(false);
-        for (int i : indexes)
-            g_Flames->Cell(i)->SetSelected(true);
-        g_Flames->UpdateSelection();
-    }
-    void SelectAll() {
-        for (int i = 0; i < g_Flames->count; ++i)
-            g_Flames->Cell(i)->SetSelected(true);
-        g_Flames->UpdateSelection();
-    }
-    std::string Remembered() {
-        std::string v;
-        g_Profile->ReadString(ini::INIT, ini::SAVEIMAGE, v);
-        return v;
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> t;
-        for (auto& b : boxes)
-            t.push_back(b.text);
-        return t;
-    }
+    void Select(std::initializer_list<int> indexes) { uitest::SelectOnly(indexes); }
+    void SelectAll() { uitest::SelectAll(); }
+    std::string Remembered() { return uitest::IniValue(ini::SAVEIMAGE); }
+    std::vector<std::string> BoxTexts() const { return uitest::BoxTexts(boxes); }
 
     TSeamScope seams;
     TempDir dir;

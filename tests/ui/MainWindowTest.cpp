@@ -2,6 +2,7 @@
 // the model table, window positions, the first showing, the wheel, the close
 // sequence, and a second start of the real program.
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Image.h"
@@ -50,9 +51,7 @@ bool MutexExists() {
     return true;
 }
 
-std::string Text(const char* key) {
-    return g_Lang->GetText(key);
-}
+using uitest::Text;
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -653,13 +652,7 @@ TEST_F(MainWindow, CloseRemovesTheWorkFilesSavesThePlaceAndReleasesTheMutex) {
     // the clipboard.
     Application->CreateForm(frmAvCtl);
     frmAvCtl->Show();
-    ASSERT_TRUE(OpenClipboard(main->Handle()));
-    EmptyClipboard();
-    HGLOBAL text = GlobalAlloc(GMEM_MOVEABLE, 4);
-    memcpy(GlobalLock(text), "abc", 4);
-    GlobalUnlock(text);
-    SetClipboardData(CF_TEXT, text);
-    CloseClipboard();
+    ASSERT_TRUE(uitest::PutClipboardText(main->Handle(), "abc"));
     ASSERT_EQ(GetClipboardOwner(), main->Handle());
 
     EXPECT_TRUE(RunClose());

@@ -3,6 +3,7 @@
 // drive r: (scripts/wine-prefix); the title files written are copied to
 // out\ and listed in out\titles.txt for exiftool (check-media).
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Frames.h"
@@ -36,19 +37,20 @@ using namespace forms;
 using testsupport::ExeDir;
 using testsupport::MediaPath;
 using testsupport::ReadFileBytes;
+using testsupport::RemoveTree;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using uitest::Box;
 using uitest::FileExists;
 using uitest::Files;
+using uitest::MakeDrop;
 using ::testing::ElementsAre;
 
 namespace {
 
 constexpr char Card[] = "r:";
 
-std::string Text(const char* key) {
-    return g_Lang->GetText(key);
-}
+using uitest::Text;
 
 // A w x h BMP of one colour.
 std::string SolidBmp(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
@@ -93,36 +95,6 @@ private:
     uint8_t* p_ = nullptr;
 };
 
-struct Box {
-    std::string text;
-    UINT flags;
-};
-
-void RemoveTree(const std::string& folder) {
-    for (const std::string& name : Files(folder))
-        DeleteFileA((folder + "\\" + name).c_str());
-    RemoveDirectoryA(folder.c_str());
-}
-
-// An HDROP of the paths, dropped at a client point.
-HGLOBAL MakeDrop(const std::vector<std::string>& paths, POINT pt) {
-    size_t size = sizeof(DROPFILES) + 1;
-    for (const auto& p : paths)
-        size += p.size() + 1;
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    auto* d = static_cast<DROPFILES*>(GlobalLock(h));
-    d->pFiles = sizeof(DROPFILES);
-    d->pt = pt;
-    d->fNC = FALSE;
-    d->fWide = FALSE;
-    char* q = reinterpret_cast<char*>(d + 1);
-    for (const auto& p : paths) {
-        std::memcpy(q, p.c_str(), p.size() + 1);
-        q += p.size() + 1;
-    }
-    GlobalUnlock(h);
-    return h;
-}
 
 class TStopWait : public TfrmWait {
 public:
@@ -142,31 +114,14 @@ protected:
     void SetUp() override {
         DeleteFileA((ExeDir() + "\\xqw40.ini").c_str());
         Application->Initialize();
-        Seams().MessageBox = [this](HWND, const std::string& text, const std::string&,
-                                    UINT flags) {
-            boxes.push_back({text, flags});
-            if (!(flags & MB_YESNO))
-                return IDOK;
-            if (answers.empty())
-                return IDNO;
-            int a = answers.front();
-            answers.erase(answers.begin());
-            return a;
-        };
+        uitest::ScriptBoxes(boxes, answers, {IDNO, false, true});
         Seams().ExecuteDialog = [this](TCommonDialog& d) {
             if (auto* c = dynamic_cast<TColorDialog*>(&d)) {
                 c->Color = static_cast<TColor>(colour);
                 return true;
             }
-            auto& save = dynamic_cast<TOpenDialog&>(d);
-            proposed.push_back(save.FileName);
-            folders.push_back(save.InitialDir);
-            filters.push_back(save.Filter + " " + save.DefaultExt);
-            if (chosen.empty())
-                return false;
-            save.FileName = chosen.front();
-            chosen.erase(chosen.begin());
-            return !save.FileName.empty();
+            return uitest::AnswerSaveDialog(dynamic_cast<TOpenDialog&>(d), chosen, proposed,
+                                            folders, filters);
         };
         Seams().ModalLoop = [this](TForm& f) {
             if (auto* d = dynamic_cast<TfrmImgFmt*>(&f)) {
@@ -241,29 +196,10 @@ protected:
             Add(path);
         }
     }
-    void Select(std::initializer_list<int> indexes) {
-        for (int i = 0; i < g_Flames->count; ++i)
-            g_Flames->Cell(i)->SetSelected(false);
-        for (int i : indexes)
-            g_Flames->Cell(i)->SetSelected(true);
-        g_Flames->UpdateSelection();
-    }
-    void SelectAll() {
-        for (int i = 0; i < g_Flames->count; ++i)
-            g_Flames->Cell(i)->SetSelected(true);
-        g_Flames->UpdateSelection();
-    }
-    std::string Ini(const char* key) {
-        std::string v;
-        g_Profile->ReadString(ini::INIT, key, v);
-        return v;
-    }
-    std::vector<std::string> BoxTexts() const {
-        std::vector<std::string> t;
-        for (auto& b : boxes)
-            t.push_back(b.text);
-        return t;
-    }
+    void Select(std::initializer_list<int> indexes) { uitest::SelectOnly(indexes); }
+    void SelectAll() { uitest::SelectAll(); }
+    std::string Ini(const char* key) { return uitest::IniValue(key); }
+    std::vector<std::string> BoxTexts() const { return uitest::BoxTexts(boxes); }
 
     TSeamScope seams;
     TempDir dir;

@@ -1,6 +1,8 @@
 // The spin edit under Wine, driven with real window messages: reading and
 // cleaning the text, clamping, typing, the arrows and their auto-repeat,
 // keys, paste, the change rule, layout and the arrow pictures.
+#include "UiTestSupport.h"
+
 #include "ui/Cspin.h"
 
 #include <gmock/gmock.h>
@@ -168,14 +170,7 @@ TEST_F(SpinEdit, RefusedCharactersBeepAndChangeNothing) {
 TEST_F(SpinEdit, PasteAndCutDoNothing) {
     form->Show();
     spin->SetValue(7);
-    if (OpenClipboard(spin->Handle())) {
-        EmptyClipboard();
-        HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 3);
-        memcpy(GlobalLock(g), "42", 3);
-        GlobalUnlock(g);
-        SetClipboardData(CF_TEXT, g);
-        CloseClipboard();
-    }
+    uitest::PutClipboardText(spin->Handle(), "42");
     SendMessageA(spin->Handle(), EM_SETSEL, 0, -1);
     SendMessageA(spin->Handle(), WM_PASTE, 0, 0);
     SendMessageA(spin->Handle(), WM_CUT, 0, 0);

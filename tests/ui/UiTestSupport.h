@@ -1,9 +1,18 @@
 // Small helpers shared by the album window's tests.
 #pragma once
 
+#include "forms/Dialogs.h"
+#include "forms/Forms.h"
+#include "forms/Seams.h"
+
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
+#include <shlobj.h>
+
 #include <algorithm>
+#include <cstring>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +67,99 @@ inline std::vector<std::string> Files(const std::string& folder, const char* mas
     FindClose(h);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// An HDROP of the paths (ANSI), dropped at a client point.
+inline HGLOBAL MakeDrop(const std::vector<std::string>& paths, POINT pt = POINT{0, 0}) {
+    size_t size = sizeof(DROPFILES) + 1;
+    for (const auto& p : paths)
+        size += p.size() + 1;
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    auto* d = static_cast<DROPFILES*>(GlobalLock(h));
+    d->pFiles = sizeof(DROPFILES);
+    d->pt = pt;
+    d->fNC = FALSE;
+    d->fWide = FALSE;
+    char* q = reinterpret_cast<char*>(d + 1);
+    for (const auto& p : paths) {
+        std::memcpy(q, p.c_str(), p.size() + 1);
+        q += p.size() + 1;
+    }
+    GlobalUnlock(h);
+    return h;
+}
+
+// Puts text on the clipboard for the owner window; false when the clipboard
+// could not be opened.
+inline bool PutClipboardText(HWND owner, const std::string& text) {
+    if (!OpenClipboard(owner))
+        return false;
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(g), text.c_str(), text.size() + 1);
+    GlobalUnlock(g);
+    SetClipboardData(CF_TEXT, g);
+    CloseClipboard();
+    return true;
+}
+
+// Plays the user of a save dialog: records the file name, folder and
+// "filter default-extension" it proposes, and chooses the next of chosen
+// (taken from its front; an empty name cancels, as does none left).
+inline bool AnswerSaveDialog(forms::TOpenDialog& save, std::vector<std::string>& chosen,
+                             std::vector<std::string>& proposed,
+                             std::vector<std::string>& folders,
+                             std::vector<std::string>& filters) {
+    proposed.push_back(save.FileName);
+    folders.push_back(save.InitialDir);
+    filters.push_back(save.Filter + " " + save.DefaultExt);
+    if (chosen.empty())
+        return false;
+    save.FileName = chosen.front();
+    chosen.erase(chosen.begin());
+    return !save.FileName.empty();
+}
+
+// A message box the program showed: its text and its flags.
+struct Box {
+    std::string text;
+    UINT flags;
+};
+
+// The texts of the boxes, in order.
+inline std::vector<std::string> BoxTexts(const std::vector<Box>& boxes) {
+    std::vector<std::string> t;
+    for (auto& b : boxes)
+        t.push_back(b.text);
+    return t;
+}
+
+// How scripted message boxes are answered.
+struct BoxRules {
+    int unansweredQuestion;    // what a Yes/No box gets once no answer is left
+    bool checkCaption = false; // every box must carry the program's title
+    bool questionsOnly = false; // answers go to Yes/No boxes only, the rest get OK
+};
+
+// Sends the program's message boxes to a test: each box is recorded in boxes
+// and gets the next of answers (taken from its front); with none left a
+// Yes/No box gets rules.unansweredQuestion and any other box OK. Both
+// vectors must outlive the seam (members of the test's fixture).
+inline void ScriptBoxes(std::vector<Box>& boxes, std::vector<int>& answers, BoxRules rules) {
+    forms::Seams().MessageBox = [&boxes, &answers, rules](HWND, const std::string& text,
+                                                         const std::string& caption, UINT flags) {
+        boxes.push_back({text, flags});
+        if (rules.checkCaption)
+            EXPECT_EQ(caption, forms::Application->Title());
+        const bool question = (flags & MB_YESNO) != 0;
+        if (rules.questionsOnly && !question)
+            return IDOK;
+        if (answers.empty())
+            return question ? rules.unansweredQuestion : IDOK;
+        int a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    };
 }
 
 } // namespace uitest

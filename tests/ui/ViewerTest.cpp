@@ -3,6 +3,7 @@
 // menu and the keys, the wheel, navigation and the slide show, the settings
 // it keeps, and the zero sizes it must not divide by.
 #include "TestSupport.h"
+#include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
 #include "engine/Dv_file.h"
@@ -108,12 +109,7 @@ protected:
         FreeAndNil(frmSSTime);
         FreeAndNil(frmViewBtn);
         FreeAndNil(frmView);
-        // The album's work files go with the test's album.
-        while (g_Flames && g_Flames->count)
-            g_Flames->RemoveLast();
-        frmMain->Free();
-        g_Flames = nullptr;
-        Screen->SetCursor(crDefault);
+        uitest::EndMainWindow();
     }
     // Adds a picture of w x h (four quarters) to the album.
     void Add(int w, int h) {

@@ -5,22 +5,19 @@
 //   imaging_bench OUTFOLDER FILE...
 #include "imaging/Imaging.h"
 
+#include "../../support/BenchSupport.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+using bench::Now;
+
 namespace {
 
 const char* const E = "";
-
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
 
 bool Thumbnail(const char* src, const std::string& dst) {
     const double t0 = Now();
@@ -62,21 +59,10 @@ bool Thumbnail(const char* src, const std::string& dst) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: imaging_bench OUTFOLDER FILE...\n");
+    if (!bench::HasArgs(argc, 2, "imaging_bench OUTFOLDER FILE..."))
         return 2;
-    }
-    double total = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string dst = std::string(argv[1]) + "\\thumb" + std::to_string(i - 1) + ".bmp";
-        const double t0 = Now();
-        const bool ok = Thumbnail(argv[i], dst);
-        const double ms = Now() - t0;
-        total += ms;
-        std::printf("%s %.1f ms%s\n", argv[i], ms, ok ? "" : " FAILED");
-        if (!ok)
-            return 1;
-    }
-    std::printf("total %.1f ms\n", total);
-    return 0;
+    return bench::TimeEachFile(argc, argv, 2, [&](int i) {
+        return Thumbnail(argv[i],
+                         std::string(argv[1]) + "\\thumb" + std::to_string(i - 1) + ".bmp");
+    });
 }

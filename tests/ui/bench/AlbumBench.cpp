@@ -6,32 +6,19 @@
 // working copies; the reopen removes them and imports the package.
 #include "engine/Image.h"
 
+#include "../../support/BenchSupport.h"
+
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
-namespace {
-
-double Now() {
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(freq.QuadPart);
-}
-
-} // namespace
+using bench::Now;
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: album_bench PACKAGE PICTURE...\n");
+    if (!bench::HasArgs(argc, 2, "album_bench PACKAGE PICTURE..."))
         return 2;
-    }
     const std::string package = argv[1];
     CImageOpe engine(nullptr);
     g_FileWaitLimitMs = 10000;

@@ -13,6 +13,8 @@
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
+#include "../../support/BenchSupport.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -22,14 +24,9 @@
 
 using namespace forms;
 
-namespace {
+using bench::Now;
 
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
+namespace {
 
 // The main window, telling when each picture was added.
 class TBenchMain : public TfrmMain {
@@ -49,10 +46,8 @@ protected:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: import_bench FILE...\n");
+    if (!bench::HasArgs(argc, 1, "import_bench FILE..."))
         return 2;
-    }
     std::vector<std::string> files(argv + 1, argv + argc);
     Application->Initialize();
     TBenchMain* main = nullptr;

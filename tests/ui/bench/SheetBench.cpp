@@ -8,6 +8,9 @@
 #include "imaging/Imaging.h"
 #include "ui/MltImg.h"
 
+#include "../../support/BenchSupport.h"
+#include "JpegExportSettings.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -15,28 +18,11 @@
 #include <cstring>
 #include <string>
 
-namespace {
-double Now() {
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
-} // namespace
-
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: sheet_bench OUTFILE FILE...\n");
+    if (!bench::HasArgs(argc, 2, "sheet_bench OUTFILE FILE..."))
         return 2;
-    }
     forms::Application->Initialize();
-    ExportSettings settings;
-    settings.Format = 0;
-    settings.Quality = 85;
-    settings.SizeMode = 1;
-    settings.TargetWidth = 1600;
-    settings.TargetHeight = 1200;
-    g_ExportSettings = &settings;
+    bench::UseJpegExportSettings(1600, 1200);
     forms::Application->CreateForm(frmMltImg);
     frmMltImg->SetCellCount(4);
     frmMltImg->SetBackColor(0);
@@ -49,9 +35,9 @@ int main(int argc, char** argv) {
         c.height = info.height;
         std::strncpy(c.pictureFile, argv[i], MAX_PATH - 1);
     }
-    const double t0 = Now();
+    const double t0 = bench::Now();
     const bool ok = frmMltImg->ComposeSheet(argv[1]);
-    const double ms = Now() - t0;
+    const double ms = bench::Now() - t0;
     std::printf("total %.1f ms%s\n", ms, ok ? "" : " FAILED");
     return ok ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include "ui/VwBtn.h"
 #include "ui/XqwMain.h"
 
+#include "../../support/BenchSupport.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -34,15 +36,12 @@ int main(int argc, char** argv) {
     TBitmap screen;
     screen.SetSize(1024, 768);
 
-    LARGE_INTEGER freq, t0, t1;
-    QueryPerformanceFrequency(&freq);
     double total = 0;
     for (int i = 0; i < count; ++i) {
-        QueryPerformanceCounter(&t0);
+        const double t0 = bench::Now();
         frmView->ShowImage(i);
         frmView->PaintTo(screen.Canvas()->Handle(), 0, 0);
-        QueryPerformanceCounter(&t1);
-        const double ms = 1000.0 * (t1.QuadPart - t0.QuadPart) / freq.QuadPart;
+        const double ms = bench::Now() - t0;
         total += ms;
         std::printf("picture %d: %dx%d at %u%%, %.1f ms\n", i + 1, g_Flames->Item(i)->width,
                     g_Flames->Item(i)->height, frmView->Zoom, ms);
