@@ -50,10 +50,10 @@ Bytes Packet(uint16_t block, uint32_t total, uint8_t flags, const Bytes& payload
     return p;
 }
 
-Bytes Payload(int n, int seed) {
+Bytes Payload(int n, int offset) {
     Bytes b(n);
     for (int i = 0; i < n; ++i)
-        b[i] = uint8_t(i % 5 == 0 ? 0x10 : i * 7 + seed);
+        b[i] = uint8_t(i % 5 == 0 ? 0x10 : i * 7 + offset);
     return b;
 }
 

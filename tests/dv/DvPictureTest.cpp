@@ -134,13 +134,13 @@ TEST(YuvToBgr, EveryPixelIsTheOnePixelConversion) {
         const int w = 254, h = 2 * 256, cw = (w + (1 << shiftX) - 1) >> shiftX;
         const int shiftY = shiftX == 1 ? 1 : 0, ch = h >> shiftY;
         std::vector<std::uint8_t> y(size_t(w) * h), cb(size_t(cw) * ch), cr(size_t(cw) * ch);
-        unsigned seed = 11;
+        unsigned rng = 11;
         for (size_t i = 0; i < y.size(); ++i)
             y[i] = static_cast<std::uint8_t>(i % 256);
         for (size_t i = 0; i < cb.size(); ++i) {
-            seed = seed * 1103515245u + 12345u;
-            cb[i] = static_cast<std::uint8_t>(seed >> 16);
-            cr[i] = static_cast<std::uint8_t>(seed >> 24);
+            rng = rng * 1103515245u + 12345u;
+            cb[i] = static_cast<std::uint8_t>(rng >> 16);
+            cr[i] = static_cast<std::uint8_t>(rng >> 24);
         }
         cb[0] = 255, cr[0] = 255, cb[1] = 0, cr[1] = 0; // the extremes
         YuvPlanes planes{y.data(), cb.data(), cr.data(), w, cw, cw, shiftX, shiftY};

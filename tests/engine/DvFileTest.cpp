@@ -276,10 +276,10 @@ TEST(Resample, EqualsTheTruncatedMeanOfTheRepeatedSamples) {
     for (const auto& r : ratios) {
         const int a = r[0], b = r[1], groups = 40;
         Bytes src(size_t(a) * groups * 3), dst(size_t(b) * groups * 3, 0);
-        unsigned seed = 3;
+        unsigned rng = 3;
         for (auto& v : src) {
-            seed = seed * 1103515245u + 12345u;
-            v = static_cast<std::uint8_t>(seed >> 16);
+            rng = rng * 1103515245u + 12345u;
+            v = static_cast<std::uint8_t>(rng >> 16);
         }
         ResampleGroups(src.data(), size_t(a) * groups, a, b, dst.data());
         for (int g = 0; g < groups; ++g)

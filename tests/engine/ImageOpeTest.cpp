@@ -586,11 +586,11 @@ Rgb Quarters(int w, int h) {
     return p;
 }
 
-Rgb Noise(int w, int h, unsigned seed) {
+Rgb Noise(int w, int h, unsigned rng) {
     Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
     for (auto& b : p.px) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
+        rng = rng * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(rng >> 16);
     }
     return p;
 }
@@ -747,12 +747,12 @@ TEST_F(ImageOpeTest, ExportTurnsAndFitsPixelForPixel) {
 namespace {
 
 // A photo-like picture: smooth colour fields, fine stripes and grain.
-Rgb PhotoLike(int w, int h, unsigned seed) {
+Rgb PhotoLike(int w, int h, unsigned rng) {
     Rgb p{w, h, std::vector<uint8_t>(size_t(w) * h * 3)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            const int grain = int((seed >> 16) % 33) - 16;
+            rng = rng * 1103515245u + 12345u;
+            const int grain = int((rng >> 16) % 33) - 16;
             const int stripes = ((x / 3 + y / 5) % 7) * 6;
             uint8_t* c = p.At(x, y);
             c[0] = uint8_t(std::clamp(x * 255 / w + grain + stripes / 2, 0, 255));

@@ -2,7 +2,7 @@
 // the three streams the reader asks for, each as a 32-bit little-endian
 // length and its bytes, in this order: the image contents property set, the
 // full-resolution subimage header and its data (a stream left out is
-// missing). tests/fuzz/fpx-seeds makes seeds of this form from real
+// missing). tests/fuzz/fpx-corpus makes inputs of this form from real
 // FlashPix files.
 #include "imaging/FpxFormat.h"
 
