@@ -300,9 +300,11 @@ namespace {
 HGLOBAL LoadPicture(const char* path, int minWidth, int minHeight) {
     std::vector<uint8_t> bytes;
     PictureFacts facts;
-    if (!ReadWholeFile(path, bytes) || !Identify(bytes, facts))
+    if (!ReadWholeFile(path, bytes))
         return nullptr;
-    if (facts.code >= IMG_FMT_FLASHPIX_FIRST && facts.code <= IMG_FMT_FLASHPIX_LAST) {
+    if (IsCompoundFile(bytes.data(), bytes.size())) {
+        // FlashPix: the storage is opened once; the decode checks what the
+        // identification would.
         Picture pic;
         StorageSource source(bytes.data(), bytes.size());
         bytes = {};
@@ -310,6 +312,8 @@ HGLOBAL LoadPicture(const char* path, int minWidth, int minHeight) {
             return nullptr;
         return HandleFromPicture(pic);
     }
+    if (!IdentifyPicture(bytes.data(), bytes.size(), facts))
+        return nullptr;
     if (facts.code == 4 || facts.code == 5) {
         // Photos, the common case: decoded straight into the handle's block.
         std::optional<NewDib24> out;

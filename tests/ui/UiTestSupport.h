@@ -149,8 +149,9 @@ inline void ScriptBoxes(std::vector<Box>& boxes, std::vector<int>& answers, BoxR
     forms::Seams().MessageBox = [&boxes, &answers, rules](HWND, const std::string& text,
                                                          const std::string& caption, UINT flags) {
         boxes.push_back({text, flags});
-        if (rules.checkCaption)
+        if (rules.checkCaption) {
             EXPECT_EQ(caption, forms::Application->Title());
+        }
         const bool question = (flags & MB_YESNO) != 0;
         if (rules.questionsOnly && !question)
             return IDOK;
