@@ -65,7 +65,11 @@ bool SquarePixelRatio(int lines, bool wide, int& a, int& b, int& w);
 // every a source pixels (pixels a multiple of a) become b output pixels, each
 // channel the truncated mean of the a samples that fall on it when every
 // source sample is repeated b times.
+// Uses SSSE3 where the processor has it.
 void ResampleGroups(const std::uint8_t* src, std::size_t pixels, int a, int b, std::uint8_t* dst);
+// The same, one sample at a time: the path of processors without SSSE3.
+void ResampleGroupsPortable(const std::uint8_t* src, std::size_t pixels, int a, int b,
+                            std::uint8_t* dst);
 
 class DV_FILE {
 public:

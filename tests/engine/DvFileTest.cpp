@@ -270,28 +270,35 @@ TEST(Resample, AveragesTheRepeatedSamplesWithTheFractionDropped) {
 }
 
 // The resampler against its definition, sample by sample, on noise: the
-// four square-pixel ratios and ratios whose outputs take three sources.
+// four square-pixel ratios and ratios whose outputs take three sources, over
+// streams that end inside and after the vectorised spans, in both paths.
+// Nothing is written past the output.
 TEST(Resample, EqualsTheTruncatedMeanOfTheRepeatedSamples) {
     const int ratios[][2] = {{9, 8}, {45, 53}, {15, 16}, {45, 64}, {5, 2}, {7, 3}, {1, 1}};
-    for (const auto& r : ratios) {
-        const int a = r[0], b = r[1], groups = 40;
-        Bytes src(size_t(a) * groups * 3), dst(size_t(b) * groups * 3, 0);
-        unsigned rng = 3;
-        for (auto& v : src) {
-            rng = rng * 1103515245u + 12345u;
-            v = static_cast<std::uint8_t>(rng >> 16);
-        }
-        ResampleGroups(src.data(), size_t(a) * groups, a, b, dst.data());
-        for (int g = 0; g < groups; ++g)
-            for (int o = 0; o < b; ++o)
-                for (int c = 0; c < 3; ++c) {
-                    int sum = 0;
-                    for (int t = o * a; t < o * a + a; ++t)
-                        sum += src[(size_t(g) * a + t / b) * 3 + c];
-                    ASSERT_EQ(dst[(size_t(g) * b + o) * 3 + c], sum / a)
-                        << a << "/" << b << " " << g << " " << o << " " << c;
+    for (auto* resample : {&ResampleGroups, &ResampleGroupsPortable})
+        for (const auto& r : ratios)
+            for (const int groups : {1, 17, 40}) {
+                const int a = r[0], b = r[1];
+                const size_t outBytes = size_t(b) * groups * 3;
+                Bytes src(size_t(a) * groups * 3), dst(outBytes + 16, 0xA5);
+                unsigned rng = 3;
+                for (auto& v : src) {
+                    rng = rng * 1103515245u + 12345u;
+                    v = static_cast<std::uint8_t>(rng >> 16);
                 }
-    }
+                resample(src.data(), size_t(a) * groups, a, b, dst.data());
+                for (int g = 0; g < groups; ++g)
+                    for (int o = 0; o < b; ++o)
+                        for (int c = 0; c < 3; ++c) {
+                            int sum = 0;
+                            for (int t = o * a; t < o * a + a; ++t)
+                                sum += src[(size_t(g) * a + t / b) * 3 + c];
+                            ASSERT_EQ(dst[(size_t(g) * b + o) * 3 + c], sum / a)
+                                << a << "/" << b << " " << g << " " << o << " " << c;
+                        }
+                for (size_t i = outBytes; i < dst.size(); ++i)
+                    ASSERT_EQ(dst[i], 0xA5) << a << "/" << b << " x" << groups;
+            }
 }
 
 TEST(DvFile, AFileWhoseLineByteIsNeither5Nor6IsReadAs12Sequences) {
