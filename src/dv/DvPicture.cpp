@@ -183,28 +183,32 @@ struct ChromaTerms {
     const std::int16_t* NotLo(int colour) const { return Buffer.data() + (3 + colour) * Stride; }
 };
 
-// One colour's terms of 8 chroma samples; pairs holds (u, v) of 4 of them,
-// pairs2 of the other 4; high is that colour's multiple of 65536 in u and v.
-SSSE3_INLINE void StoreTerms(__m128i pairs, __m128i pairs2, __m128i factors, __m128i high,
+// One colour's terms of 8 chroma samples: pairs and pairs2 hold (u, v) of 4
+// samples each, negFactors the colour's 16-bit factors negated, high its
+// multiple of 65536 in u and v. Worked on ~X = -X - 1 of the 32-bit rest X
+// (C = 65536 * high + X): its low half is ~Lo, its high half ~(X >> 16), so
+// Hi + 1 = high + (X >> 16) + 1 = high - (~X >> 16).
+SSSE3_INLINE void StoreTerms(__m128i pairs, __m128i pairs2, __m128i negFactors, __m128i high,
                              std::int16_t* hi, std::int16_t* notLo) {
-    const __m128i base = _mm_set1_epi32(kChromaBase);
-    const __m128i c = _mm_add_epi32(_mm_madd_epi16(pairs, factors), base);
-    const __m128i c2 = _mm_add_epi32(_mm_madd_epi16(pairs2, factors), base);
-    const __m128i h = _mm_packs_epi32(_mm_srai_epi32(c, 16), _mm_srai_epi32(c2, 16));
-    const __m128i lo = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(c, 16), 16),
-                                       _mm_srai_epi32(_mm_slli_epi32(c2, 16), 16));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi),
-                     _mm_add_epi16(_mm_add_epi16(h, high), _mm_set1_epi16(1)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(notLo), _mm_xor_si128(lo, _mm_set1_epi16(-1)));
+    const __m128i notBase = _mm_set1_epi32(~kChromaBase);
+    const __m128i n = _mm_add_epi32(_mm_madd_epi16(pairs, negFactors), notBase);
+    const __m128i n2 = _mm_add_epi32(_mm_madd_epi16(pairs2, negFactors), notBase);
+    const __m128i lows = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i lows2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(hi),
+        _mm_sub_epi16(high, _mm_packs_epi32(_mm_srai_epi32(n, 16), _mm_srai_epi32(n2, 16))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(notLo),
+                     _mm_or_si128(_mm_shuffle_epi8(n, lows), _mm_shuffle_epi8(n2, lows2)));
 }
 
 // Fills the terms of the first count chroma samples of a row.
 SSSE3_FN void ComputeChromaTerms(const std::uint8_t* cb, const std::uint8_t* cr, int count,
                                  ChromaTerms& terms) {
     const __m128i zero = _mm_setzero_si128(), mid = _mm_set1_epi16(128);
-    const __m128i blue = _mm_set1_epi32(FactorPair(kBUFrac, 0));
-    const __m128i green = _mm_set1_epi32(FactorPair(-kGU, kGVFrac));
-    const __m128i red = _mm_set1_epi32(FactorPair(0, kRVFrac));
+    const __m128i blue = _mm_set1_epi32(FactorPair(-kBUFrac, 0));
+    const __m128i green = _mm_set1_epi32(FactorPair(kGU, -kGVFrac));
+    const __m128i red = _mm_set1_epi32(FactorPair(0, -kRVFrac));
     for (int cx = 0; cx < count; cx += 8) {
         __m128i b, r;
         if (count - cx >= 8) {
