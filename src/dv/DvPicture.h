@@ -33,7 +33,13 @@ struct YuvPlanes {
 // 8-bit blue, green and red, in 16.16 fixed point with rounding. Each chroma
 // sample serves the luma samples it covers (no interpolation), the way the
 // DV sampling grid sites it at the left of its group.
+// Processors with SSSE3 take a vector path; it gives exactly the bytes of
+// the portable path.
 void YuvToBgr(const YuvPlanes& in, int width, int height, std::uint8_t* out);
+
+// The same conversion by lookup tables, one pixel at a time: the path for
+// processors without SSSE3.
+void YuvToBgrPortable(const YuvPlanes& in, int width, int height, std::uint8_t* out);
 
 // One pixel of the same conversion, for checks.
 void YuvPixelToBgr(int y, int cb, int cr, std::uint8_t bgr[3]);

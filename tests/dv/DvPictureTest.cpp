@@ -2,6 +2,7 @@
 #include "dv/DvPicture.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <vector>
@@ -156,4 +157,60 @@ TEST(YuvToBgr, EveryPixelIsTheOnePixelConversion) {
                     << shiftX << " " << x << "," << r;
             }
     }
+}
+
+namespace {
+
+// Bytes that end where an inaccessible page begins: reading past them faults.
+class FencedBytes {
+public:
+    explicit FencedBytes(std::size_t size) {
+        const std::size_t page = 4096, span = (size + page - 1) / page * page;
+        base_ = static_cast<std::uint8_t*>(
+            VirtualAlloc(nullptr, span + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        DWORD old;
+        VirtualProtect(base_ + span, page, PAGE_NOACCESS, &old);
+        data_ = base_ + span - size;
+    }
+    ~FencedBytes() { VirtualFree(base_, 0, MEM_RELEASE); }
+    FencedBytes(const FencedBytes&) = delete;
+    FencedBytes& operator=(const FencedBytes&) = delete;
+    std::uint8_t* data() { return data_; }
+
+private:
+    std::uint8_t* base_;
+    std::uint8_t* data_;
+};
+
+} // namespace
+
+// On a processor with SSSE3 YuvToBgr takes the vector path: it gives the
+// portable path's bytes for random samples of every value, padding
+// included, writes nothing past the picture and reads nothing past the ends
+// of tightly packed planes, at widths around and inside the 16-pixel blocks.
+TEST(YuvToBgr, VectorPathMatchesPortablePath) {
+    unsigned rng = 7;
+    auto fill = [&rng](std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) {
+            rng = rng * 1103515245u + 12345u;
+            p[i] = static_cast<std::uint8_t>(rng >> 23);
+        }
+    };
+    for (const int shiftX : {2, 1})
+        for (const int w : {720, 1, 2, 3, 15, 16, 17, 31, 33, 47, 254}) {
+            const int shiftY = shiftX == 1 ? 1 : 0, h = 5;
+            const int cw = (w + (1 << shiftX) - 1) >> shiftX, ch = (h + shiftY) >> shiftY;
+            FencedBytes y(std::size_t(w) * h), cb(std::size_t(cw) * ch), cr(std::size_t(cw) * ch);
+            fill(y.data(), std::size_t(w) * h);
+            fill(cb.data(), std::size_t(cw) * ch);
+            fill(cr.data(), std::size_t(cw) * ch);
+            YuvPlanes planes{y.data(), cb.data(), cr.data(), w, cw, cw, shiftX, shiftY};
+            const std::size_t size = RowBytes(w) * h;
+            std::vector<std::uint8_t> portable(size + 1, 0x5A), fast(size + 1, 0xA5);
+            YuvToBgrPortable(planes, w, h, portable.data());
+            YuvToBgr(planes, w, h, fast.data());
+            EXPECT_EQ(fast[size], 0xA5) << shiftX << " " << w;
+            fast[size] = 0x5A;
+            EXPECT_EQ(fast, portable) << shiftX << " " << w;
+        }
 }
