@@ -1,9 +1,11 @@
 #include "dv/DvPicture.h"
 
+#include "dv/Simd.h"
+
 #include <cstring>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef QUILLON_HAVE_SSSE3_PATH
 #include <tmmintrin.h>
 #endif
 
@@ -134,11 +136,8 @@ void ConvertRowByTables(const RowLines& l, int shiftX, int x0, int width) {
     }
 }
 
-#if defined(__i386__) || defined(__x86_64__)
-#define QUILLON_HAVE_SSSE3_PATH 1
-// The vector code keeps 16-byte values on the stack, aligned by the
-// compiler; Windows promises the callers' stack only 4-byte alignment.
-#define SSSE3_FN __attribute__((target("ssse3"), force_align_arg_pointer))
+#ifdef QUILLON_HAVE_SSSE3_PATH
+#define SSSE3_FN QUILLON_SSSE3_FN
 #define SSSE3_INLINE __attribute__((target("ssse3"), always_inline)) inline
 
 // The SSSE3 path computes the same 32-bit sums as the tables, split so that
@@ -314,10 +313,6 @@ SSSE3_FN void YuvToBgrSsse3(const YuvPlanes& in, int width, int height, std::uin
     });
 }
 
-bool HasSsse3() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
-}
 #endif
 
 } // namespace
@@ -329,8 +324,7 @@ void YuvToBgrPortable(const YuvPlanes& in, int width, int height, std::uint8_t* 
 
 void YuvToBgr(const YuvPlanes& in, int width, int height, std::uint8_t* out) {
 #ifdef QUILLON_HAVE_SSSE3_PATH
-    static const bool ssse3 = HasSsse3();
-    if (ssse3) {
+    if (HasSsse3()) {
         YuvToBgrSsse3(in, width, height, out);
         return;
     }

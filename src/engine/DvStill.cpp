@@ -4,11 +4,13 @@
 // tests.
 #include "engine/Dv_file.h"
 
+#include "dv/Simd.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef QUILLON_HAVE_SSSE3_PATH
 #include <tmmintrin.h>
 #endif
 
@@ -184,7 +186,7 @@ struct ResamplePlan {
     }
 };
 
-#if defined(__i386__) || defined(__x86_64__)
+#ifdef QUILLON_HAVE_SSSE3_PATH
 
 // The same resample eight output samples at a time (SSSE3), for ratios whose
 // output pixels each take at most two source pixels. The stream is cut into
@@ -245,8 +247,7 @@ public:
     std::size_t SpanGroups() const { return static_cast<std::size_t>(SpanGroups_); }
 
     // Spans [0, spans) of the stream.
-    __attribute__((target("ssse3"))) void Run(const std::uint8_t* src, std::size_t spans,
-                                              std::uint8_t* dst) const {
+    QUILLON_SSSE3_FN void Run(const std::uint8_t* src, std::size_t spans, std::uint8_t* dst) const {
         const __m128i m = _mm_set1_epi16(static_cast<short>(Multiplier_));
         const __m128i shift = _mm_cvtsi32_si128(Shift_);
         const Chunk* chunks = Chunks_.data();
@@ -267,7 +268,7 @@ public:
     }
 
 private:
-    __attribute__((target("ssse3"))) static __m128i Load(const void* p) {
+    __attribute__((target("ssse3"), always_inline)) static __m128i Load(const void* p) {
         return _mm_loadu_si128(static_cast<const __m128i*>(p));
     }
 
@@ -304,14 +305,6 @@ private:
     bool Usable_ = false;
 };
 
-bool HasSsse3() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
-
 #endif
 
 } // namespace
@@ -329,8 +322,8 @@ void ResampleGroups(const std::uint8_t* src, std::size_t pixels, int a, int b, s
     const ResamplePlan plan(a, b);
     const std::size_t groups = pixels / static_cast<std::size_t>(a);
     std::size_t done = 0;
-#if defined(__i386__) || defined(__x86_64__)
-    if (plan.Pairs && HasSsse3()) {
+#ifdef QUILLON_HAVE_SSSE3_PATH
+    if (plan.Pairs && dv::HasSsse3()) {
         const ResampleSsse3 fast(plan);
         if (fast.Usable()) {
             const std::size_t spans = groups / fast.SpanGroups();
