@@ -1,5 +1,7 @@
 #include "imaging/JpegFormat.h"
 
+#include "imaging/JpegEighth.h"
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -58,7 +60,8 @@ void ChooseScale(jpeg_decompress_struct* c, int minWidth, int minHeight) {
     for (unsigned m = 1; m <= 8; ++m) {
         c->scale_num = m;
         jpeg_calc_output_dimensions(c);
-        if (m == 8 || (int64_t(c->output_width) >= minWidth && int64_t(c->output_height) >= minHeight))
+        if (m == 8 ||
+            (int64_t(c->output_width) >= minWidth && int64_t(c->output_height) >= minHeight))
             return;
     }
 }
@@ -91,8 +94,20 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
     }
     const bool cmyk = c->jpeg_color_space == JCS_CMYK || c->jpeg_color_space == JCS_YCCK;
     c->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
-    if (minWidth > 0 || minHeight > 0)
+    if (minWidth > 0 || minHeight > 0) {
         ChooseScale(c, minWidth, minHeight);
+        // At one eighth most of the data is only skipped: a quicker walk
+        // over it gives the picture (see DecodeJpegTo).
+        if (!cmyk && c->scale_num == 1) {
+            const EighthResult r =
+                DecodeJpegEighth(*c, c->src->next_input_byte, c->src->bytes_in_buffer, *target,
+                                 EighthChroma::FromDcTerms);
+            if (r != EighthResult::NotTaken) {
+                jpeg_destroy_decompress(c);
+                return r == EighthResult::Done;
+            }
+        }
+    }
     jpeg_start_decompress(c);
     uint8_t* const bits = (*target)(int(c->output_width), int(c->output_height));
     if (!bits) {

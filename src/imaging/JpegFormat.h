@@ -21,7 +21,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, Picture& out);
 // not written.
 // With minWidth and minHeight the picture is decoded at the smallest of
 // libjpeg-turbo's scales (1/8 to 8/8) whose output still holds at least that
-// many pixels across and down: the target then gets the reduced size.
+// many pixels across and down: the target then gets the reduced size. At 1/8
+// the colour components stored at half resolution come from their blocks'
+// DC terms (each over 2 x 2 pixels; libjpeg-turbo rebuilds those 2 x 2 from
+// a few more terms): a picture meant to be reduced further.
 using PixelTarget = std::function<uint8_t*(int width, int height)>;
 bool DecodeJpegTo(const uint8_t* data, size_t size, const PixelTarget& target, int minWidth = 0,
                   int minHeight = 0);

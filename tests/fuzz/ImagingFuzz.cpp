@@ -1,5 +1,6 @@
 // libFuzzer target over the imaging library's decoders of untrusted files
-// (BMP, packed DIB, PCX, PNG, JPEG, TIFF) and the polygon selection.
+// (BMP, packed DIB, PCX, PNG, JPEG also at one eighth, TIFF) and the
+// polygon selection.
 #include "imaging/BmpFormat.h"
 #include "imaging/JpegFormat.h"
 #include "imaging/PcxFormat.h"
@@ -20,6 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* d, size_t n) {
     imaging::DecodePcx(d, n, p);
     imaging::DecodePng(d, n, p);
     imaging::DecodeJpeg(d, n, p);
+    // At one eighth (the thumbnail path's quick decode).
+    std::vector<uint8_t> eighth;
+    imaging::DecodeJpegTo(
+        d, n,
+        [&eighth](int w, int h) {
+            eighth.assign(imaging::RowBytes(w, 24) * size_t(h), 0);
+            return eighth.data();
+        },
+        1, 1);
     if (imaging::ProbeTiff(d, n, f))
         imaging::DecodeTiff(d, n, p);
     if (n >= 32) {
