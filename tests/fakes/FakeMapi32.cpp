@@ -174,9 +174,9 @@ ULONG WINAPI MAPIAddress(LHANDLE session, ULONG_PTR ui, LPSTR caption, ULONG edi
     if (result != 0)
         return result; // the outputs are left untouched, as a failing client may
     std::vector<std::vector<std::string>> list;
-    std::string spec = Env("FAKEMAPI_RECIPS");
-    if (!spec.empty())
-        for (const std::string& r : Split(spec, ';'))
+    std::string recipients = Env("FAKEMAPI_RECIPS");
+    if (!recipients.empty())
+        for (const std::string& r : Split(recipients, ';'))
             list.push_back(Split(r, '|'));
     // One block holds the array and its texts; MAPIFreeBuffer frees it.
     std::size_t size = list.size() * sizeof(MapiRecipDesc);
