@@ -114,16 +114,13 @@ struct HuffTable {
             int used = 0, advance = 0;
             bool end = false;
             for (;;) {
-                int sym = -1, l = 1;
-                for (; l <= 16 && used + l <= kSkipLook; ++l) {
-                    const int32_t c =
-                        static_cast<int32_t>((p >> (kSkipLook - used - l)) & ((1u << l) - 1));
-                    if (c <= MaxCode[l]) {
-                        sym = Values[(c + ValOffset[l]) & 0xFF];
-                        break;
-                    }
-                }
-                if (sym < 0)
+                // The pattern's bits after those used, at the top; the code
+                // must end within them.
+                if (used == kSkipLook)
+                    break;
+                int l;
+                const int sym = Decode(p << (32 - kSkipLook + used), l);
+                if (sym < 0 || l > kSkipLook - used)
                     break;
                 const int r = sym >> 4, s = sym & 15;
                 if (s == 0 && r != 15) {

@@ -66,6 +66,15 @@ void ChooseScale(jpeg_decompress_struct* c, int minWidth, int minHeight) {
     }
 }
 
+// Starts decompressing data within the memory limit and reads the headers
+// up to the first scan (libjpeg's errors jump to the caller's setjmp).
+bool ReadHeaders(jpeg_decompress_struct* c, const uint8_t* data, size_t size) {
+    jpeg_create_decompress(c);
+    c->mem->max_memory_to_use = kMaxJpegMemory;
+    jpeg_mem_src(c, data, static_cast<unsigned long>(size));
+    return jpeg_read_header(c, TRUE) == JPEG_HEADER_OK;
+}
+
 // fileSize: the whole file's size when data is only its beginning (headers
 // only, no target), else size.
 bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* data, size_t size,
@@ -76,11 +85,7 @@ bool DecodeInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t* dat
         jpeg_destroy_decompress(c);
         return false;
     }
-    jpeg_create_decompress(c);
-    c->mem->max_memory_to_use = kMaxJpegMemory;
-    jpeg_mem_src(c, data, static_cast<unsigned long>(size));
-    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || err->truncated ||
-        !PlausibleSize(*c, fileSize)) {
+    if (!ReadHeaders(c, data, size) || err->truncated || !PlausibleSize(*c, fileSize)) {
         jpeg_destroy_decompress(c);
         return false;
     }
@@ -201,11 +206,8 @@ bool ComponentsInto(jpeg_decompress_struct* c, ErrorManager* err, const uint8_t*
         jpeg_destroy_decompress(c);
         return false;
     }
-    jpeg_create_decompress(c);
-    c->mem->max_memory_to_use = kMaxJpegMemory;
-    jpeg_mem_src(c, data, static_cast<unsigned long>(size));
     const ComponentMode& m = kComponentModes[int(mode)];
-    if (jpeg_read_header(c, TRUE) != JPEG_HEADER_OK || int(c->image_width) != width ||
+    if (!ReadHeaders(c, data, size) || int(c->image_width) != width ||
         int(c->image_height) != height || c->num_components != m.count) {
         jpeg_destroy_decompress(c);
         return false;
