@@ -544,15 +544,19 @@ void TfrmAvCtl::OnDeckStatus(TMessage& m) {
         g_VexilVtr->PowerChanged = 0;
         return;
     }
+    // Each flag is cleared before the state it announces is read: a change
+    // the polling thread makes after that sets the flag again and is posted
+    // again. The mode comes from the controller, not from the message: a
+    // message queued before the latest change carries the older mode.
     if (m.LParam & dsTimecodeChanged) {
-        lblCounter->SetCaption(g_VexilVtr->TimecodeText().substr(0, 12));
         g_VexilVtr->TimecodeChanged = 0;
+        lblCounter->SetCaption(g_VexilVtr->TimecodeText().substr(0, 12));
     }
     if (m.LParam & dsModeChanged) {
+        g_VexilVtr->ModeChanged = 0;
         if (frmAuto && frmAuto->Showing())
             PostMessageA(frmAuto->Handle(), WM_DECKSTATUS, 0, 0);
-        ShowDeckMode(static_cast<uint8_t>(m.WParam));
-        g_VexilVtr->ModeChanged = 0;
+        ShowDeckMode(g_VexilVtr->DeckModeValue());
     }
 }
 

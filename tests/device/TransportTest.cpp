@@ -737,6 +737,29 @@ TEST_F(DeviceWindows, LampsFollowTheModeAndCaptureComesTwoSecondsAfterItSettles)
     g_LiveSettings = LinkSettings{};
 }
 
+// A mode message queued before the deck changed again shows the deck's
+// present mode: the polling thread does not post the newer change once the
+// window has cleared the flag for the older message.
+TEST_F(DeviceWindows, AModeMessageQueuedBeforeTheLatestChangeShowsThePresentMode) {
+    TfrmAvCtl* w = frmAvCtl;
+    g_LiveSettings = LinkSettings{};
+    g_LiveSettings.CurID = 6;
+    w->Perform(WM_DECKSTATUS, 0, dsPowerChanged | dsPowerOn);
+    w->ShowDeckMode(dmSearchForward);
+    ASSERT_EQ(w->imgFF->Tag & ssLit, ssLit);
+    // The deck went on to search backwards after the message was posted.
+    g_VexilVtr->SetDeckMode(dmSearchReverse);
+    g_VexilVtr->ModeChanged = 1;
+    w->Perform(WM_DECKSTATUS, dmSearchForward, dsModeChanged);
+    EXPECT_EQ(w->imgRev->Tag & ssLit, ssLit);
+    EXPECT_EQ(w->imgPlay->Tag & ssLit, ssLit);
+    EXPECT_EQ(w->imgFF->Tag & ssLit, 0);
+    EXPECT_EQ(g_VexilVtr->ModeChanged, 0);
+    w->Perform(WM_CTLENABLE, 0, 0);
+    g_VexilVtr->SetDeckMode(dmUnknown);
+    g_LiveSettings = LinkSettings{};
+}
+
 void CALLBACK EndMenuSoon(HWND, UINT, UINT_PTR id, DWORD) {
     KillTimer(nullptr, id);
     EndMenu();
