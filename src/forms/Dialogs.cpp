@@ -1,5 +1,7 @@
 #include "forms/Dialogs.h"
 
+#include "forms/DialogResult.h"
+
 #include "forms/Forms.h"
 #include "forms/Seams.h"
 
@@ -16,25 +18,6 @@ bool TCommonDialog::Execute() {
 HWND TCommonDialog::OwnerWindow() const {
     HWND h = GetActiveWindow();
     return h ? h : Application->Handle();
-}
-
-void SplitOpenDialogResult(const char* buffer, TStrings& files) {
-    files.Clear();
-    std::string first = buffer;
-    const char* p = buffer + first.size() + 1;
-    if (*p == '\0') {
-        if (!first.empty())
-            files.Add(first);
-        return;
-    }
-    std::string dir = first;
-    if (!dir.empty() && dir.back() != '\\')
-        dir += '\\';
-    while (*p) {
-        std::string name = p;
-        files.Add(dir + name);
-        p += name.size() + 1;
-    }
 }
 
 bool TOpenDialog::Run(bool save) {
@@ -73,8 +56,14 @@ bool TOpenDialog::Run(bool save) {
     if (!ok)
         return false;
     FilterIndex = static_cast<int>(ofn.nFilterIndex);
-    SplitOpenDialogResult(buffer.data(), files_);
-    FileName = files_.Count() > 0 ? files_[0] : std::string(buffer.data());
+    files_.Clear();
+    for (const std::string& path :
+         FileDialogPaths(buffer.data(), buffer.size(), ofn.nFileOffset,
+                         !save && (ofn.Flags & OFN_ALLOWMULTISELECT) != 0))
+        files_.Add(path);
+    if (files_.Count() == 0)
+        return false;
+    FileName = files_[0];
     return true;
 }
 

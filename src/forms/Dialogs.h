@@ -72,8 +72,4 @@ private:
     COLORREF custom_[16] = {};
 };
 
-// Parses the multi-select answer of the open dialog (folder, NUL, names,
-// NUL NUL, or one full path) into full paths.
-void SplitOpenDialogResult(const char* buffer, TStrings& files);
-
 } // namespace forms

@@ -108,26 +108,3 @@ std::vector<std::string> ListFileEntries(const char* bytes, std::size_t size) {
     }
     return entries;
 }
-
-std::vector<std::string> SplitOpenFileNames(const char* buffer, std::size_t size) {
-    std::vector<std::string> pieces;
-    std::size_t i = 0;
-    while (i < size && buffer[i] != '\0') {
-        std::size_t e = i;
-        while (e < size && buffer[e] != '\0')
-            ++e;
-        if (e == size) // no terminator inside the buffer: nothing trustworthy
-            return {};
-        pieces.emplace_back(buffer + i, e - i);
-        i = e + 1;
-    }
-    if (pieces.size() <= 1)
-        return pieces;
-    std::string folder = pieces.front();
-    if (folder.back() != '\\')
-        folder += '\\';
-    std::vector<std::string> paths;
-    for (std::size_t k = 1; k < pieces.size(); ++k)
-        paths.push_back(folder + pieces[k]);
-    return paths;
-}

@@ -32,8 +32,3 @@ CommandLineOptions TokenizeCommandLine(const std::string& text, std::vector<Comm
 // than 259 characters arrives as pieces of at most 259, a piece ends at its
 // first NUL, and blanks around each piece go. Empty pieces are left out.
 std::vector<std::string> ListFileEntries(const char* bytes, std::size_t size);
-
-// The paths in an open-file dialog's buffer of a multiple selection: either
-// one full path, or the folder followed by the names chosen in it, each ended
-// by a NUL and the whole by a second NUL. `size` bounds the buffer.
-std::vector<std::string> SplitOpenFileNames(const char* buffer, std::size_t size);

@@ -4,6 +4,8 @@
 #include "mailsend/MailBox.h"
 #include "mailsend/MailSendRes.h"
 
+#include "forms/DialogResult.h"
+
 #include <commctrl.h>
 #include <commdlg.h>
 
@@ -279,7 +281,8 @@ void MailSendDialog::OnFile() {
             ShowSystemMessage(ERROR_INSUFFICIENT_BUFFER);
         return;
     }
-    for (const std::string& path : SplitOpenFileNames(names.data(), names.size()))
+    for (const std::string& path :
+         forms::FileDialogPaths(names.data(), names.size(), ofn.nFileOffset, true))
         AddEntry(path);
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -2,6 +2,9 @@
 // control, real window messages, menus, modal runs, timers, threads, and the
 // seams that replace boxes and dialogs.
 #include "DemoForm.h"
+#include "forms/DialogResult.h"
+#include "FileDialogUser.h"
+#include "TestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -536,13 +539,108 @@ TEST_F(FormsTest, DialogsHelpShellAndBeepGoThroughTheSeams) {
     EXPECT_TRUE(Application->HelpCommand(HELP_KEY, reinterpret_cast<ULONG_PTR>("")));
     EXPECT_THAT(calls, ElementsAre("TOpenDialog", "TColorDialog", "C:\\qln10e3.hlp 257"));
 
-    TStringList files;
-    const char multi[] = "C:\\pics\0one.jpg\0two.jpg\0";
-    SplitOpenDialogResult(multi, files);
-    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg,C:\\pics\\two.jpg");
-    const char single[] = "C:\\pics\\one.jpg\0";
-    SplitOpenDialogResult(single, files);
-    EXPECT_EQ(files.CommaText(), "C:\\pics\\one.jpg");
+}
+
+// The dialog's buffer as the system leaves it: what it returned, and after it
+// the rest of whatever was there before (here the tail of a longer proposal).
+TEST(FileDialogPaths, ReadAsTheDialogReturnedThem) {
+    struct Case {
+        const char* label;
+        std::string buffer;
+        std::size_t offset;
+        bool multi;
+        std::vector<std::string> paths;
+    };
+    using namespace std::string_literals;
+    const Case cases[] = {
+        {"short name over a longer proposal", "Z:\\w\\a.qka\0p\\ALBUM001.qka\0"s, 5, false,
+         {"Z:\\w\\a.qka"}},
+        {"save: never a list", "C:\\d\0a.jpg\0\0"s, 5, false, {"C:\\d"}},
+        {"one path from a multi-selection", "C:\\pics\\one.jpg\0old\0"s, 8, true,
+         {"C:\\pics\\one.jpg"}},
+        {"folder and names", "C:\\pics\0one.jpg\0b c.jpg\0\0rest\0"s, 8, true,
+         {"C:\\pics\\one.jpg", "C:\\pics\\b c.jpg"}},
+        {"root folder and names", "c:\\\0a.jpg\0b.jpg\0\0"s, 4, true, {"c:\\a.jpg", "c:\\b.jpg"}},
+        {"offset past the path's zero", "C:\\d\\a\0b\0\0"s, 9, true, {"C:\\d\\a"}},
+        {"no zero in the buffer", "C:\\a"s, 3, false, {}},
+        {"list without its end", "c:\\\0a\0b"s, 4, true, {}},
+        {"empty", "\0"s, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(FileDialogPaths(c.buffer.data(), c.buffer.size(), c.offset, c.multi), c.paths);
+    }
+}
+
+// The real system dialogs, answered by a user thread that types into them:
+// the name the program then holds is the one typed, whatever was proposed.
+TEST_F(FormsTest, RealFileDialogsGiveTheTypedPaths) {
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    testsupport::TempDir dir;
+    ASSERT_TRUE(CreateDirectoryA((dir / "trip.2024").c_str(), nullptr));
+    const std::string longName = "a rather long proposed name of the album ALBUM001.qka";
+    struct Case {
+        const char* label;
+        std::string proposed, typed, expected;
+    };
+    const Case cases[] = {
+        {"full path shorter than the proposal", dir / longName, dir / "a.qka", dir / "a.qka"},
+        {"full path longer than the proposal", dir / "A.qka", dir / longName, dir / longName},
+        {"bare name", dir / longName, "b.qka", dir / "b.qka"},
+        {"name with two dots", dir / "ALBUM001.qka", "my.trip.qka", dir / "my.trip.qka"},
+        {"no extension: the default is added", dir / "ALBUM001.qka", dir / "plain",
+         dir / "plain.qka"},
+        {"folder whose name has a dot", dir / "ALBUM001.qka", dir / "trip.2024\\c",
+         dir / "trip.2024\\c.qka"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TSaveDialog save(nullptr);
+        save.InitialDir = dir.Path();
+        save.FileName = c.proposed;
+        save.Filter = "Album(*.qka)|*.qka";
+        save.DefaultExt = "qka";
+        testsupport::FileDialogUser user({c.typed});
+        ASSERT_TRUE(save.Execute());
+        EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+        EXPECT_EQ(save.FileName, c.expected);
+        ASSERT_EQ(save.Files()->Count(), 1);
+        EXPECT_EQ(save.Files()->Get(0), c.expected);
+    }
+
+    // Three names picked in one folder, and one full path, in the open dialog
+    // that allows several; then Cancel.
+    for (const char* name : {"one.jpg", "two.jpg", "three.jpg"})
+        ASSERT_TRUE(testsupport::WriteFileBytes(dir / "trip.2024\\" + name, "x"));
+    TOpenDialog open(nullptr);
+    open.Options = ofHideReadOnly | ofAllowMultiSelect | ofEnableSizing;
+    open.Filter = "JPEG(*.jpg)|*.jpg";
+    open.InitialDir = dir.Path();
+    {
+        testsupport::FileDialogUser user(
+            {dir / "trip.2024", "\"one.jpg\" \"two.jpg\" \"three.jpg\""});
+        const bool chosen = open.Execute();
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+        ASSERT_TRUE(chosen);
+    }
+    std::vector<std::string> picked;
+    for (int i = 0; i < open.Files()->Count(); ++i)
+        picked.push_back(open.Files()->Get(i));
+    std::sort(picked.begin(), picked.end());
+    EXPECT_THAT(picked, ElementsAre(dir / "trip.2024\\one.jpg", dir / "trip.2024\\three.jpg",
+                                    dir / "trip.2024\\two.jpg"));
+    {
+        testsupport::FileDialogUser user({dir / "trip.2024\\two.jpg"});
+        ASSERT_TRUE(open.Execute());
+        EXPECT_TRUE(user.errors().empty());
+    }
+    EXPECT_EQ(open.FileName, dir / "trip.2024\\two.jpg");
+    EXPECT_EQ(open.Files()->Count(), 1);
+    {
+        testsupport::FileDialogUser user({testsupport::FileDialogUser::kCancel});
+        EXPECT_FALSE(open.Execute());
+        EXPECT_TRUE(user.errors().empty());
+    }
 }
 
 TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {

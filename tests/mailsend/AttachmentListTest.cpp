@@ -146,17 +146,4 @@ TEST_F(AttachmentList, FullPathsStayWithinTheirBound) {
     EXPECT_EQ(MakeFullPath("sub\\" + std::string(280, 'n')), "");
 }
 
-TEST(OpenFileNames, OnePathOrFolderAndNames) {
-    const char multi[] = "c:\\dir\0a.jpg\0b c.jpg\0";
-    EXPECT_EQ(SplitOpenFileNames(multi, sizeof multi),
-              (Entries{"c:\\dir\\a.jpg", "c:\\dir\\b c.jpg"}));
-    const char root[] = "c:\\\0a.jpg\0b.jpg\0";
-    EXPECT_EQ(SplitOpenFileNames(root, sizeof root), (Entries{"c:\\a.jpg", "c:\\b.jpg"}));
-    const char one[] = "c:\\dir\\one.jpg\0";
-    EXPECT_EQ(SplitOpenFileNames(one, sizeof one), (Entries{"c:\\dir\\one.jpg"}));
-    const char unterminated[] = {'c', ':', '\\', 'a', '\0', 'b'};
-    EXPECT_TRUE(SplitOpenFileNames(unterminated, sizeof unterminated).empty());
-    EXPECT_TRUE(SplitOpenFileNames("\0", 1).empty());
-}
-
 } // namespace
