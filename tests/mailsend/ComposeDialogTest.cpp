@@ -145,6 +145,18 @@ TEST_F(ComposeDialog, AttachmentListEditing) {
     EXPECT_TRUE(p.WaitUntil([&] { return ListEntries(dialog, 1006).size() == 3; }));
     EXPECT_EQ(ListEntries(dialog, 1006),
               (std::vector<std::string>{P("a.jpg"), P("d.jpg"), P("e.jpg")}));
+    // One file typed as a full path: the dialog returns that path alone.
+    Click(dialog, 1028);
+    open = p.WaitDialog(0x47C);
+    ASSERT_NE(open, nullptr);
+    name = FindWindowExA(FindWindowExA(GetDlgItem(open, 0x47C), nullptr, "ComboBox", nullptr),
+                         nullptr, "Edit", nullptr);
+    ASSERT_NE(name, nullptr);
+    SendMessageA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(P("c.bmp").c_str()));
+    PostMessageW(open, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(open, IDOK)));
+    EXPECT_TRUE(p.WaitUntil([&] { return ListEntries(dialog, 1006).size() == 4; }));
+    EXPECT_EQ(ListEntries(dialog, 1006).back(), P("c.bmp"));
 
     Click(dialog, 1019);
     EXPECT_TRUE(p.WaitUntil([&] { return ListEntries(dialog, 1006).empty(); }));

@@ -4,6 +4,7 @@
 // before an import, the album limit, Stop, a save that fails on a full disk,
 // the save question of Close and New, the file association and the package
 // named on the command line.
+#include "FileDialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -490,6 +491,43 @@ TEST_F(AlbumFiles, SaveDialogNameFolderAndExtension) {
     EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_EQ(Remembered(), dir / "gone");
     EXPECT_EQ(main->AlbumChanged, 1);
+}
+
+// The real open and save dialogs, typed into as a user would: three pictures
+// picked in one folder, then the album saved under a full path shorter than
+// the proposed one, and saved again under a bare name in the same run.
+TEST_F(AlbumFiles, RealDialogsImportAndSaveUnderShortNames) {
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    TempDir pictures;
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE(WriteFileBytes(pictures / ("p" + std::to_string(i) + ".bmp"), SmallBmp(i, 2)));
+    {
+        testsupport::FileDialogUser user({pictures.Path(), "\"p1.bmp\" \"p2.bmp\" \"p3.bmp\""});
+        main->mnuImgOpenClick(main);
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    std::vector<int> widths = Widths();
+    std::sort(widths.begin(), widths.end());
+    EXPECT_EQ(widths, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(uitest::IniValue(ini::LOADIMAGE), pictures.Path());
+
+    const std::string typed = dir / "a.qka";
+    ASSERT_LT(typed.size(), (main->DesktopFolder + "\\ALBUM001.qka").size());
+    {
+        testsupport::FileDialogUser user({typed});
+        EXPECT_TRUE(main->SaveAlbum());
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    {
+        // The dialog now opens in the remembered folder.
+        testsupport::FileDialogUser user({"b"});
+        EXPECT_TRUE(main->SaveAlbum());
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"a.qka", "b.qka"}));
+    EXPECT_EQ(Bytes(dir / "a.qka").substr(0, 8), std::string("QKA\0\x03\0\0\0", 8));
+    EXPECT_EQ(Bytes(dir / "b.qka"), Bytes(dir / "a.qka"));
 }
 
 // A save onto a full disk: on the drive QUILLON_FULL_DRIVE names (a small

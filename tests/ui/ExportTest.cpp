@@ -3,6 +3,7 @@
 // scripts in the modal loop; the files written for the table of settings are
 // listed in out\cases.txt and judged afterwards by ImageMagick, jpeginfo and
 // exiftool (check-export).
+#include "FileDialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -579,6 +580,29 @@ TEST_F(ExportCommands, SavedNamesExtensionsAndTheRememberedFolder) {
     EXPECT_EQ(SizeOf(old), std::make_pair(640, 480));
     EXPECT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(Files(target.Path(), "~*").empty());
+}
+
+// Export > Image through the real save dialog, typed into as a user would:
+// a full path shorter than the proposed one, then, in the same run, a bare
+// name, which lands in the folder the first export remembered.
+TEST_F(ExportCommands, RealSaveDialogExportsTwiceInOneRun) {
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    TempDir target;
+    Add(Source());
+    Select({0});
+    const std::string typed = target / "1.jpg";
+    ASSERT_LT(typed.size(), (main->DesktopFolder + "\\IMAGE001.JPG").size());
+    for (const std::string& name : {typed, std::string("2.jpg")}) {
+        SCOPED_TRACE(name);
+        testsupport::FileDialogUser user({name});
+        main->mnuImgSaveClick(main);
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_THAT(Files(target.Path()), ElementsAre("1.JPG", "2.JPG"));
+    EXPECT_EQ(SizeOf(target / "1.JPG"), std::make_pair(640, 480));
+    EXPECT_EQ(SizeOf(target / "2.JPG"), std::make_pair(640, 480));
+    EXPECT_EQ(Remembered(), target.Path());
 }
 
 TEST_F(ExportCommands, ImageSaveQuestionsOnlyWhileMorePicturesFollow) {

@@ -2,6 +2,7 @@
 // pictures to the mail sender, the movie and the HTML album, under Wine. The test prefix has a removable
 // drive r: (scripts/wine-prefix); the title files written are copied to
 // out\ and listed in out\titles.txt for exiftool (check-media).
+#include "FileDialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -967,6 +968,45 @@ TEST_F(Media, HtmlAlbumPagesPicturesAndLimit) {
     EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVE_ERR")));
     EXPECT_THAT(shell, ::testing::IsEmpty());
     EXPECT_EQ(Ini(ini::HTML), "");
+}
+
+// Movie, HTML album and multi-image sheet through the real save dialog,
+// typed into as a user would.
+TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    AddSolid({0xFF0000, 0x0000FF}, 64, 48);
+    SelectAll();
+    movieScript = [](TfrmMovie& m) {
+        m.cbSize->SetItemIndex(1);
+        m.Fourcc = 0;
+    };
+    answers = {IDNO, IDNO};
+    {
+        testsupport::FileDialogUser user({dir / "m.avi"});
+        main->mnuMovie->Click();
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_EQ(ReadAvi(dir / "m.avi").frames.size(), 2u);
+    {
+        testsupport::FileDialogUser user({dir / "h.htm"});
+        main->mnuHTML->Click();
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_TRUE(FileExists(dir / "h.htm"));
+    EXPECT_THAT(Files(dir / "h", "*.jpg"),
+                ElementsAre("fs001.jpg", "fs002.jpg", "tn001.jpg", "tn002.jpg"));
+    main->mnuMulti->Click();
+    {
+        testsupport::FileDialogUser user({dir / "s.jpg"});
+        frmMltImg->btnSave->Click();
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    frmMltImg->Close();
+    ImgFileInfoRecord info{};
+    EXPECT_TRUE(ImgFileInfo((dir / "s.jpg").c_str(), 0, &info));
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_PLAYMOVIE"), Text("MSG_HTMDISP")));
+    EXPECT_THAT(Files(dir.Path()), ElementsAre("h.htm", "m.AVI", "s.jpg", "solid0.bmp",
+                                               "solid1.bmp"));
 }
 
 } // namespace
