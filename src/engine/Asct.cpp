@@ -57,11 +57,13 @@ std::string ASSOCIATE::OpenCommand(const std::string& programFile) {
 bool ASSOCIATE::IsRegistered() const {
     if (ProgramId.empty())
         return false;
-    std::string value;
-    // An extension bound to another program is not this program's.
+    // Only each extension key's existence counts: an extension that another
+    // program has taken is left to it, and the offer does not come back
+    // after every save.
     for (const std::string& ext : Extensions)
-        if (!ReadDefault(ext, value) || value != ProgramId)
+        if (!KeyExists(ext))
             return false;
+    std::string value;
     if (!ReadDefault(ProgramId + "\\shell\\open\\command", value) ||
         value != OpenCommand(ProgramFile()))
         return false;

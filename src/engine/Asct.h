@@ -20,9 +20,9 @@ public:
     // The program id key name, also its display text.
     std::string ProgramId;
 
-    // True when every extension key names this program id and the program
-    // id's open command is exactly this program's and a default icon key
-    // exists.
+    // True when every extension key exists (whatever program id it names),
+    // the program id's open command is exactly this program's and a default
+    // icon key exists.
     bool IsRegistered() const;
     // Writes every key and value; true when all were written. Keys written
     // before a failure stay. An empty program id writes nothing (false).

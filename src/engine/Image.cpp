@@ -492,15 +492,20 @@ int CImageOpe::CountImages(const std::string& path) {
 }
 
 bool CImageOpe::DeleteMatchingFiles(const std::string& mask) {
+    // A bare name mask means the program folder, never the current folder;
+    // each file found goes from the folder it was found in.
+    const std::string folder = FileName(mask).GetDir();
+    const std::string where = folder.empty() ? programFolder_ : folder + "\\";
+    const std::string full = folder.empty() ? programFolder_ + mask : mask;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA(mask.c_str(), &fd);
+    HANDLE h = FindFirstFileA(full.c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     do {
         const std::string name = fd.cFileName;
         if (name == "." || name == ".." || (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue;
-        DeleteNormal(programFolder_ + name);
+        DeleteNormal(where + name);
     } while (FindNextFileA(h, &fd));
     FindClose(h);
     return true;

@@ -41,6 +41,13 @@ bool WriteReplacing(const std::string& target,
 // The path when it names an existing folder, else the empty text.
 std::string ExistingFolder(const std::string& path);
 
+// The path a save command writes for the name chosen in its dialog: when the
+// lower-cased extension differs from the default one (compared as they
+// stand), the path without extension (cut at the name's first dot) + "." +
+// the default extension; else the chosen path. "C:\a\my.trip.txt" with
+// "qka" gives C:\a\my.qka; "photo.jpg" with "JPG" gives photo.JPG.
+std::string SavePath(const std::string& chosen, const std::string& defaultExt);
+
 // The file's last-write time. False when the file cannot be opened (time left
 // as it was) or its information cannot be read (time zeroed).
 bool GetFileWriteTime(const std::string& path, FILETIME& time);
@@ -112,7 +119,8 @@ public:
     bool SaveFitted(const std::string& destination, HGLOBAL image, int w, int h);
     // Writes the picture as SaveFitted does, resized to nw x nh when resize.
     bool SaveSized(const std::string& destination, HGLOBAL image, bool resize, int nw, int nh);
-    // Deletes the plain files of the program folder that match the mask.
+    // Deletes the plain files that match the mask (a full path whose name
+    // may hold wildcards; a name alone means the program folder).
     bool DeleteMatchingFiles(const std::string& mask);
 
     // Conversion and export.

@@ -2,6 +2,7 @@
 
 #include "engine/Profile.h"
 #include "forms/Library.h"
+#include "forms/SysUtils.h"
 
 using forms::Seams;
 
@@ -52,6 +53,18 @@ std::string ExistingFolder(const std::string& path) {
     if (path.empty() || a == INVALID_FILE_ATTRIBUTES || !(a & FILE_ATTRIBUTE_DIRECTORY))
         return {};
     return path;
+}
+
+std::string SavePath(const std::string& chosen, const std::string& defaultExt) {
+    const FileName name(chosen);
+    if (forms::AnsiLowerCase(name.GetExt()) == defaultExt)
+        return chosen;
+    std::string stem = name.GetPathNoExt();
+    // A name that begins with its dot has no part before it: the folder
+    // keeps the file, never the current folder.
+    if (stem.empty() && !name.GetDir().empty())
+        stem = name.GetDir() + "\\";
+    return stem + "." + defaultExt;
 }
 
 bool GetFileWriteTime(const std::string& path, FILETIME& time) {

@@ -442,11 +442,13 @@ bool TfrmMltImg::ComposeSheet(const std::string& path) {
     const int red = backColor & 0xFF, green = (backColor >> 8) & 0xFF, blue = (backColor >> 16) & 0xFF;
     HGLOBAL canvas = ImgNew(W, H, 24, red, green, blue, 0, kEmpty, kEmpty, kEmpty);
     bool ok = canvas != nullptr;
+    stopped = false;
     for (int p = 0; ok && p < cellCount && p < MaxCells; ++p) {
         const MultiImageCell& c = cells[p];
         if (c.Empty())
             continue;
         if (frmWait && frmWait->StopFlag == 1) {
+            stopped = true;
             FreeHandle(canvas);
             SendToWait(WM_WAITCLOSE, 0, 0);
             return false;
@@ -536,14 +538,14 @@ void TfrmMltImg::btnSaveClick(TObject*) {
     if (!dlgSave->Execute())
         return;
     Application->ProcessMessages();
-    FileName chosen(dlgSave->FileName);
-    const std::string folder = chosen.GetDir();
-    std::string path = chosen.Get();
-    if (AnsiLowerCase(chosen.GetExt()) != defaultExt)
-        path = chosen.GetPathNoExt() + "." + defaultExt;
+    const std::string folder = FileName(dlgSave->FileName).GetDir();
+    const std::string path = SavePath(dlgSave->FileName, defaultExt);
     if (!ConfirmOverwrite(path))
         return;
     if (!ComposeSheet(path)) {
+        // Stop is the user's own choice: nothing written, nothing to say.
+        if (stopped)
+            return;
         Seams().MessageBox(Handle(), LangText("MSG_SAVE_ERR"), Application->Title(),
                            MB_OK | MB_ICONERROR);
         return;

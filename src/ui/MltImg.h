@@ -64,6 +64,8 @@ public:
     int32_t cellCount = 9;
     int32_t columns = 3;
     uint32_t backColor = 0xFFFFFF;
+    // True when the last composition ended on the progress window's Stop.
+    bool stopped = false;
 
     void LoadFromAlbum();
     void SetCellCount(int n);

@@ -50,13 +50,10 @@ bool TfrmMain::RunSaveDialog(const char* key, const std::string& pattern,
     dlgSave->DefaultExt = defaultExt;
     if (!dlgSave->Execute())
         return false;
-    path = dlgSave->FileName;
-    folder = FileName(path).GetDir();
+    folder = FileName(dlgSave->FileName).GetDir();
     // A typed extension other than the default one gives way to it.
-    const std::string ext = FileName(path).GetExt();
-    if (AnsiLowerCase(ext) != defaultExt)
-        path = path.substr(0, path.size() - (ext.empty() ? 0 : ext.size() + 1)) + "." + defaultExt;
-    return ConfirmOverwrite(path);
+    path = SavePath(dlgSave->FileName, defaultExt);
+    return true;
 }
 
 void TfrmMain::mnuAlbumSaveClick(TObject*) {
@@ -68,7 +65,8 @@ bool TfrmMain::SaveAlbum() {
         return false;
     std::string path, folder;
     if (!RunSaveDialog(ini::ALBUM, "ALBUM000.qka", Msg("FD_ALBUM") + "(*.qka)|*.qka", "qka", path,
-                       folder))
+                       folder) ||
+        !ConfirmOverwrite(path))
         return false;
     std::string caption = Application->Title();
     HWND wait = frmWait ? frmWait->Handle() : nullptr;

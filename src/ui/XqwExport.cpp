@@ -93,13 +93,10 @@ int TfrmMain::SaveOneImage(int index) {
     Application->ProcessMessages();
     if (!dlgSave->Execute())
         return 0;
-    FileName chosen(dlgSave->FileName);
-    const std::string folder = chosen.GetDir();
-    std::string path = chosen.Get();
+    const std::string folder = FileName(dlgSave->FileName).GetDir();
     // The lower-cased typed extension never equals the capital default one:
     // a saved picture always ends in ".JPG" or ".BMP".
-    if (AnsiLowerCase(chosen.GetExt()) != ext)
-        path = chosen.GetPathNoExt() + "." + ext;
+    const std::string path = SavePath(dlgSave->FileName, ext);
     if (!ConfirmOverwrite(path))
         return 0;
 

@@ -182,9 +182,10 @@ public:
     void InstallAlbumFiles();
     // The save dialog of an export command: from the remembered folder of the
     // settings key (else the desktop), with the next free numbered name of the
-    // pattern (a name with three digits) and the filter; the chosen path with
-    // the default extension, and its folder. False when cancelled or when
-    // the overwrite question refused.
+    // pattern (a name with three digits) and the filter; the path to write
+    // (SavePath: the chosen one with the default extension) and the chosen
+    // folder. False when cancelled. The caller asks the overwrite question
+    // about the file it will write.
     bool RunSaveDialog(const char* key, const std::string& pattern, const std::string& filter,
                        const std::string& defaultExt, std::string& path, std::string& folder);
 

@@ -51,7 +51,8 @@ void TfrmMain::mnuMovieClick(TObject*) {
         return;
     std::string path, folder;
     if (!RunSaveDialog(ini::MOVIE, "MOVIE000.AVI", Msg("FD_MOVIE") + "|*.avi", "AVI", path,
-                       folder))
+                       folder) ||
+        !ConfirmOverwrite(path))
         return;
 
     OpenProgress(3);
@@ -88,7 +89,7 @@ void TfrmMain::mnuMovieClick(TObject*) {
                                        frmMovie->Fourcc);
         });
     // The frames go whichever way the command ends.
-    g_ImageOpe->DeleteMatchingFiles("MVTMP*.BMP");
+    g_ImageOpe->DeleteMatchingFiles(ProgramFolder + "MVTMP*.BMP");
     SendToWait(WM_WAITCLOSE, 0, 0);
     if (!ok) {
         ShowError(Handle(), Msg("MSG_SAVE_ERR"));
@@ -116,6 +117,10 @@ void TfrmMain::mnuHTMLClick(TObject*) {
     HTML writer;
     writer.OutputFolder = folder + "\\";
     writer.Name = FileName(path).GetName();
+    // The pages take the name up to its first dot (my.trip.htm writes my.htm
+    // and the folder my): the question is about the index page written.
+    if (!ConfirmOverwrite(writer.OutputFolder + writer.Name + ".htm"))
+        return;
     const std::string sub = writer.OutputFolder + writer.Name;
     if (!FileName(sub + "\\").CheckDir(true)) {
         ShowError(Handle(), Msg("MSG_SAVE_ERR"));

@@ -332,6 +332,20 @@ TEST_F(ImageOpeTest, WorkingNamesAreFreeOnlyWithoutAnyFileOfTheirBase) {
 
     EXPECT_TRUE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
     EXPECT_FALSE(engine->DeleteMatchingFiles(dir + "yxv*.*"));
+
+    // A mask without a folder is the program folder's, whatever the current
+    // folder is; a file of the same name there stays.
+    ASSERT_TRUE(testsupport::WriteFileBytes(dir + "yxv1000.jpg", "a"));
+    TempDir elsewhere;
+    ASSERT_TRUE(testsupport::WriteFileBytes(elsewhere / "yxv1001.jpg", "b"));
+    char current[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, current);
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.Path().c_str()));
+    const bool deleted = engine->DeleteMatchingFiles("yxv*.jpg");
+    SetCurrentDirectoryA(current);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(GetFileAttributesA((dir + "yxv1000.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesA((elsewhere / "yxv1001.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(ImageOpeTest, CountImagesByKind) {

@@ -126,3 +126,28 @@ TEST(ImageWaitsTest, ExistingFolderAndWriteTime) {
     ASSERT_TRUE(GetFileAttributesExA(file.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ(CompareFileTime(&t, &data.ftLastWriteTime), 0);
 }
+
+// The one rule of every save command for the name chosen in its dialog.
+TEST(ImageWaitsTest, SavePathGivesTheDefaultExtension) {
+    struct Case {
+        const char* chosen;
+        const char* defaultExt;
+        const char* written;
+    } cases[] = {
+        {"C:\\a\\x.txt", "qka", "C:\\a\\x.qka"},
+        {"C:\\a\\y", "qka", "C:\\a\\y.qka"},
+        {"C:\\a\\Z.QKA", "qka", "C:\\a\\Z.QKA"},
+        {"C:\\a\\my.trip.jpeg", "qka", "C:\\a\\my.qka"},
+        {"C:\\a\\my.trip.qka", "qka", "C:\\a\\my.trip.qka"},
+        {"C:\\a\\notes.backup", "qka", "C:\\a\\notes.qka"},
+        {"C:\\a\\album.html", "htm", "C:\\a\\album.htm"},
+        {"C:\\a\\trip.avi", "AVI", "C:\\a\\trip.AVI"},
+        {"C:\\a\\my.trip.mov", "AVI", "C:\\a\\my.AVI"},
+        {"C:\\a\\photo.jpg", "JPG", "C:\\a\\photo.JPG"},
+        {"C:\\a.b\\c.d.jpeg", "jpg", "C:\\a.b\\c.jpg"},
+        // A name that begins with its dot stays in its folder.
+        {"C:\\a\\.txt", "qka", "C:\\a\\.qka"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SavePath(c.chosen, c.defaultExt), c.written) << c.chosen;
+}

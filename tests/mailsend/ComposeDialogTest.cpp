@@ -125,6 +125,27 @@ TEST_F(ComposeDialog, FailingAddressBookChangesNothing) {
     EXPECT_TRUE(p.Boxes().empty());
 }
 
+// A MAPI32.DLL without one of the address book's entry points: the system's
+// text for the missing entry point, no address book, the fields unchanged.
+TEST_F(ComposeDialog, AddressBookWithoutAnEntryPointChangesNothing) {
+    ScopedEnv env({{"FAKEMAPI_RECIPS", "1|x@a|X"}});
+    SenderProcess p(SenderFolder("nologoff"), "-x", root_, Log());
+    HWND dialog = p.WaitDialog();
+    ASSERT_NE(dialog, nullptr);
+    SetText(dialog, 1000, "c");
+    const size_t before = p.Boxes().size();
+    Click(dialog, 1015);
+    EXPECT_TRUE(p.WaitUntil([&] { return p.Boxes().size() == before + 1; }));
+    ASSERT_EQ(p.Boxes().size(), before + 1);
+    EXPECT_EQ(p.Boxes().back(), SystemMessageText(ERROR_PROC_NOT_FOUND));
+    EXPECT_EQ(ControlText(dialog, 1000), "c");
+    EXPECT_EQ(ControlText(dialog, 1001), "");
+    EXPECT_EQ(ControlText(dialog, 1002), "");
+    Click(dialog, IDCANCEL);
+    EXPECT_EQ(p.Wait(), 0u);
+    EXPECT_TRUE(Calls().empty());
+}
+
 // FILE appends the chosen files after the entries already there; CLEAR
 // empties the list, and OK then sends without attachments.
 TEST_F(ComposeDialog, AttachmentListEditing) {

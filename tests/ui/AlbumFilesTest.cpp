@@ -321,6 +321,20 @@ TEST_F(AlbumFiles, FilesMadeFromTheLayoutImport) {
     EXPECT_EQ(g_Flames->Item(1)->width, 640);
 }
 
+// An album file in a list adds all its pictures: the next file goes after
+// them, not over the album's second picture.
+TEST_F(AlbumFiles, ListWithAnAlbumFileThenAPicture) {
+    ASSERT_TRUE(CopyFileA(Albums("good.qka").c_str(), (dir / "a.qka").c_str(), FALSE));
+    const std::string picture = dir / "b.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SmallBmp(5, 2)));
+    Load({picture, dir / "a.qka"});
+    ASSERT_EQ(g_Flames->count, 8);
+    EXPECT_TRUE(Bytes(g_Flames->Item(1)->albumFile) == Bytes(Albums("good-1.jpg")));
+    EXPECT_TRUE(Bytes(g_Flames->Item(6)->albumFile) == Bytes(Albums("good-6.dvf")));
+    EXPECT_TRUE(Bytes(g_Flames->Item(7)->albumFile) == Bytes(picture));
+    EXPECT_EQ(g_Flames->Item(7)->width, 5);
+}
+
 TEST_F(AlbumFiles, DamagedAndHostileFilesAreRefusedOrPartlyImported) {
     struct Case {
         const char* file;
@@ -463,7 +477,7 @@ TEST_F(AlbumFiles, SaveDialogNameFolderAndExtension) {
         const char* saved;
     };
     const Case cases[] = {{"x.txt", "x.qka"}, {"y", "y.qka"}, {"Z.QKA", "Z.QKA"},
-                          {"my.trip.jpeg", "my.trip.qka"}};
+                          {"my.trip.jpeg", "my.qka"}, {"my.trip.qka", "my.trip.qka"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         dialogs.clear();
@@ -479,6 +493,15 @@ TEST_F(AlbumFiles, SaveDialogNameFolderAndExtension) {
             EXPECT_FALSE(FileExists(dir / c.typed));
         }
     }
+    // The overwrite question is about the file written, and No keeps it.
+    ASSERT_TRUE(WriteFileBytes(dir / "q.qka", "old"));
+    boxes.clear();
+    answers = {IDNO};
+    EXPECT_FALSE(Save(dir / "q.r.txt"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2"));
+    EXPECT_EQ(Bytes(dir / "q.qka"), "old");
+    EXPECT_FALSE(FileExists(dir / "q.r.qka"));
     // A remembered folder that is gone: the desktop; and a failed save
     // remembers nothing and keeps the album changed.
     g_Profile->WriteString(ini::INIT, ini::ALBUM, dir / "gone");
@@ -650,13 +673,21 @@ TEST_F(AlbumFiles, AssociationOfferAfterASave) {
     // In place: no offer.
     ASSERT_TRUE(Save(dir / "c.qka"));
     EXPECT_EQ(boxes.size(), 2u);
+    // An extension that another program has taken stays with it: it still
+    // counts as registered, and no offer comes.
+    SetClassValue(".wta", "Other.Viewer");
+    EXPECT_TRUE(AlbumAssociation().IsRegistered());
+    ASSERT_TRUE(Save(dir / "other.qka"));
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(ClassValue(".wta"), "Other.Viewer");
     // What does not count as this program's association.
     struct Case {
         const char* what;
         std::function<void()> change;
     };
     const Case cases[] = {
-        {"extension bound to another program", [&] { SetClassValue(".wta", "Other.Viewer"); }},
+        {"extension key missing",
+         [&] { RegDeleteKeyA(HKEY_CLASSES_ROOT, ".wta"); }},
         {"command in other letter case",
          [&] { SetClassValue(id + "\\shell\\open\\command", "\"" + AnsiUpperCase(exe) + "\"%1"); }},
         {"command of another copy",

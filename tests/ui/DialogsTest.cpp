@@ -129,6 +129,14 @@ TEST_F(Properties, TheDialogDescribesThePictureThatWasRightClicked) {
         EXPECT_EQ(shown.timecode,
                   wants[i].timecode ? "01:02:03:29" : g_Lang->GetText("LBL_NONE"));
     }
+    // Sides above 32767 (the record keeps 16 bits each) are no negative numbers.
+    g_Flames->Item(0)->width = static_cast<int16_t>(40000);
+    g_Flames->Item(0)->height = static_cast<int16_t>(65535);
+    frmMain->pmMain->PopupComponent = g_Flames->Cell(0)->thumbnail;
+    frmMain->pmMain->OnPopup(frmMain->pmMain);
+    frmMain->pmProp->Click();
+    EXPECT_EQ(shown.width, "40000");
+    EXPECT_EQ(shown.height, "65535");
     EXPECT_FALSE(frmImgProp->Visible());
     // The date row lies inside the dialog, above its button.
     EXPECT_LE(frmImgProp->lblFileTimeV->Top() + frmImgProp->lblFileTimeV->Height(),

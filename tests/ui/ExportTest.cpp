@@ -762,6 +762,64 @@ TEST_F(ExportCommands, ChangeFormatKeepsTheTrueSizeOfALargePicture) {
     EXPECT_EQ(item->formatCode, 4);
 }
 
+// Cancel in Change Format's dialog: with one picture the command ends at
+// once; with several it asks whether to stop: No skips the picture, Yes ends
+// the command, and the album counts as changed.
+TEST_F(ExportCommands, ChangeFormatCancelSkipsOrStops) {
+    const auto cancel = [](TfrmImgFmt&) { return false; };
+    const auto jpeg = [](TfrmImgFmt& d) { return Choose(d, 0, 75, 0); };
+    struct Case {
+        const char* what;
+        std::vector<int> selected;
+        std::vector<std::function<bool(TfrmImgFmt&)>> dialogs;
+        std::vector<int> answers;
+        std::vector<std::string> boxes;
+        std::vector<int> formats;
+        int changed;
+    };
+    const std::string stop = Text("MSG_STOP_SAVE"), same = Text("MSG_SAME_FMT");
+    const Case cases[] = {
+        {"one picture", {1}, {cancel}, {}, {}, {1, 1, 1}, 0},
+        {"stop at the first", {0, 1, 2}, {cancel}, {IDYES}, {stop}, {1, 1, 1}, 1},
+        {"skip, convert, stop",
+         {0, 1, 2},
+         {cancel, jpeg, cancel},
+         {IDNO, IDNO, IDYES},
+         {stop, same, stop},
+         {1, 4, 1},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        main->AlbumChanged = 0;
+        main->mnuNewClick(main);
+        AddSmall(3, 64, 48);
+        for (int i = 0; i < 3; ++i)
+            g_Flames->Cell(i)->SetSelected(
+                std::find(c.selected.begin(), c.selected.end(), i) != c.selected.end());
+        g_Flames->UpdateSelection();
+        std::vector<std::string> files;
+        for (int i = 0; i < 3; ++i)
+            files.push_back(g_Flames->Item(i)->albumFile);
+        boxes.clear();
+        formatShows = 0;
+        fmtScripts = c.dialogs;
+        answers = c.answers;
+        main->AlbumChanged = 0;
+        main->mnuFmtClick(main);
+        EXPECT_EQ(formatShows, static_cast<int>(c.dialogs.size()));
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(g_Flames->Item(i)->formatCode, c.formats[i]) << i;
+            if (c.formats[i] == 1) {
+                EXPECT_EQ(std::string(g_Flames->Item(i)->albumFile), files[i]) << i;
+            }
+        }
+        EXPECT_EQ(main->AlbumChanged, c.changed);
+        EXPECT_FALSE(wait->IsShowing());
+    }
+}
+
 TEST_F(ExportCommands, ChangeFormatOfSeveralPictures) {
     AddSmall(3, 64, 48);
     SelectAll();

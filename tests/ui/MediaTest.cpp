@@ -637,12 +637,16 @@ TEST_F(Media, SheetSaveNamesQuestionsStopAndFailure) {
     EXPECT_EQ(Ini(ini::MULTIIMAGE), other.Path());
     EXPECT_EQ(folders.back(), other.Path());
 
-    // Stop: nothing written.
+    // Stop: nothing written, the progress window gone, no message.
+    boxes.clear();
     wait->StopAtOpen = true;
     chosen = {dir / "stopped.jpg"};
     frmMltImg->btnSave->Click();
     wait->StopAtOpen = false;
     EXPECT_FALSE(FileExists(dir / "stopped.jpg"));
+    EXPECT_FALSE(wait->Visible());
+    EXPECT_THAT(boxes, ::testing::IsEmpty());
+    EXPECT_EQ(Ini(ini::MULTIIMAGE), other.Path());
 
     // A folder that cannot take the file: said so, nothing remembered.
     boxes.clear();
@@ -917,6 +921,86 @@ TEST_F(Media, MovieFramesBarsWorkFilesAndFailure) {
     EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVE_ERR")));
     EXPECT_FALSE(FileExists(dir / "stopped.AVI"));
     EXPECT_THAT(Files(ExeDir(), "MVTMP*"), ::testing::IsEmpty());
+}
+
+// Started through a shortcut or the file association, the program's current
+// folder is another one: the frames, written beside the program, still go.
+TEST_F(Media, MovieFramesGoWhenTheCurrentFolderIsElsewhere) {
+    AddSolid({0xFF0000, 0x0000FF}, 64, 48);
+    SelectAll();
+    movieScript = [](TfrmMovie& m) { m.Fourcc = 0; };
+    TempDir elsewhere;
+    char before[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, before);
+    struct Restore {
+        std::string folder;
+        ~Restore() { SetCurrentDirectoryA(folder.c_str()); }
+    } restore{before};
+    ASSERT_TRUE(SetCurrentDirectoryA(elsewhere.Path().c_str()));
+    // Every run, also a failed one, leaves no frame behind.
+    for (const std::string& movie : {dir / "a.avi", dir / "gone\\b.avi", dir / "c.avi"}) {
+        SCOPED_TRACE(movie);
+        boxes.clear();
+        chosen = {movie};
+        answers = {IDNO};
+        main->mnuMovie->Click();
+        EXPECT_THAT(Files(ExeDir(), "MVTMP*"), ::testing::IsEmpty());
+        EXPECT_THAT(Files(elsewhere.Path()), ::testing::IsEmpty());
+    }
+    EXPECT_EQ(ReadAvi(dir / "c.AVI").frames.size(), 2u);
+}
+
+// A save's name keeps what comes before its first dot: the extension rule,
+// and for the HTML album the name of its pages and their folder; the
+// overwrite question is about the file written.
+TEST_F(Media, MovieAndHtmlNamesWithSeveralDots) {
+    AddSolid({0xFF0000}, 64, 48);
+    SelectAll();
+    movieScript = [](TfrmMovie& m) { m.Fourcc = 0; };
+    const std::string overwrite = Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2");
+    ASSERT_TRUE(WriteFileBytes(dir / "my.AVI", "old"));
+    ASSERT_TRUE(WriteFileBytes(dir / "my.htm", "old"));
+    const std::string pages = dir / "my";
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"movie", [&] { main->mnuMovie->Click(); }, "my.trip.mov", "my.AVI"},
+        {"html", [&] { main->mnuHTML->Click(); }, "my.trip.htm", "my.htm"},
+        {"html with .html", [&] { main->mnuHTML->Click(); }, "my.trip.html", "my.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No: nothing written, no folder made.
+        boxes.clear();
+        chosen = {dir / c.typed};
+        answers = {IDNO};
+        c.command();
+        EXPECT_THAT(BoxTexts(), ElementsAre(overwrite));
+        std::string bytes;
+        ReadFileBytes(dir / c.written, bytes);
+        EXPECT_EQ(bytes, "old");
+        EXPECT_FALSE(FileExists(pages));
+        EXPECT_FALSE(FileExists(dir / c.typed));
+    }
+    // Yes: the file asked about is the one written, and a file of the
+    // typed name is left alone.
+    ASSERT_TRUE(WriteFileBytes(dir / "my.trip.htm", "other"));
+    boxes.clear();
+    chosen = {dir / "my.trip.htm"};
+    answers = {IDYES, IDNO};
+    main->mnuHTML->Click();
+    EXPECT_THAT(BoxTexts(), ElementsAre(overwrite, Text("MSG_HTMDISP")));
+    std::string bytes;
+    ReadFileBytes(dir / "my.htm", bytes);
+    EXPECT_EQ(bytes.substr(0, 8), "<HTML>\r\n");
+    EXPECT_NE(bytes.find("my/qyw001.htm"), std::string::npos);
+    ReadFileBytes(dir / "my.trip.htm", bytes);
+    EXPECT_EQ(bytes, "other");
+    EXPECT_THAT(Files(pages), ElementsAre("fs001.jpg", "qyw001.htm", "tn001.jpg"));
 }
 
 TEST_F(Media, HtmlAlbumPagesPicturesAndLimit) {
