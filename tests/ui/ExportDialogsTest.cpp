@@ -240,6 +240,38 @@ TEST_F(ExportDialogs, RealColourDialogTakesTheTypedColour) {
     m->SetBackColor(0);
 }
 
+// The library's own modal loop (no script) around forms of the program: it
+// runs until the user's OK (movie settings) or the close box (HTML album),
+// with the main window disabled meanwhile and enabled again after.
+TEST_F(ExportDialogs, RealModalLoopEndsOnOkAndOnTheCloseBox) {
+    Seams().ModalLoop = nullptr;
+    const HWND movie = frmMovie->Handle(), ok = frmMovie->btnOk->Handle();
+    const HWND html = frmHTML->Handle(), main = mainForm->Handle();
+    mainForm->Show();
+    std::vector<bool> mainEnabled;
+    const auto step = [&](const char* label, HWND form, HWND target, UINT msg, WPARAM w) {
+        return DialogUser::Step{label, [form](HWND found) { return found == form; },
+                                [&mainEnabled, main, target, msg, w](HWND) {
+                                    mainEnabled.push_back(IsWindowEnabled(main) != FALSE);
+                                    PostMessageA(target, msg, w, 0);
+                                    return std::string();
+                                },
+                                nullptr, nullptr};
+    };
+    DialogUser user({step("OK", movie, ok, BM_CLICK, 0),
+                     step("close box", html, html, WM_SYSCOMMAND, SC_CLOSE)});
+    EXPECT_EQ(frmMovie->ShowModal(), mrOk);
+    EXPECT_FALSE(frmMovie->Cancelled);
+    EXPECT_EQ(frmHTML->ShowModal(), mrCancel);
+    EXPECT_TRUE(frmHTML->Cancelled);
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_THAT(mainEnabled, ::testing::ElementsAre(false, false));
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_FALSE(IsWindowVisible(movie));
+    EXPECT_FALSE(IsWindowVisible(html));
+    mainForm->Hide();
+}
+
 // The system's compressor chooser (ICCompressorChoose) as a user meets it:
 // Cancel keeps the compressor described; "Full Frames (Uncompressed)" and OK
 // leave none.
