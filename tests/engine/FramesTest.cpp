@@ -291,6 +291,8 @@ TEST_F(FramesTest, CellsReadTheSystemsKeysAndPointer) {
         SendMessageA(list->cells[cell]->panel->Handle(), msg, keys, MAKELPARAM(50, 40));
     };
     ASSERT_TRUE(pointTo(2, 50, 40));
+    // The key's own messages come to this window, not to another program's.
+    SetForegroundWindow(form->Handle());
     ASSERT_EQ(ctrl(true), 1u);
     send(2, WM_LBUTTONDOWN, MK_LBUTTON);
     ctrl(false);
