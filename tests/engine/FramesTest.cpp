@@ -270,6 +270,52 @@ TEST_F(FramesTest, CellsReadKeysAndPointerAsTheyAreNow) {
     EXPECT_EQ(list->dragArmed, 0);
 }
 
+// The same through the system's own calls: Ctrl held on the keyboard and
+// the pointer where the system has it, whatever the message recorded.
+TEST_F(FramesTest, CellsReadTheSystemsKeysAndPointer) {
+    g_CellInput = CellInput{};
+    AddItems(3);
+    Select({0});
+    const auto ctrl = [](bool down) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = VK_CONTROL;
+        in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        return SendInput(1, &in, sizeof in);
+    };
+    const auto pointTo = [this](int cell, int x, int y) {
+        const POINT p = list->cells[cell]->panel->ClientToScreen({x, y});
+        return SetCursorPos(p.x, p.y) != FALSE;
+    };
+    const auto send = [this](int cell, UINT msg, WPARAM keys) {
+        SendMessageA(list->cells[cell]->panel->Handle(), msg, keys, MAKELPARAM(50, 40));
+    };
+    ASSERT_TRUE(pointTo(2, 50, 40));
+    // The key's own messages come to this window, not to another program's.
+    SetForegroundWindow(form->Handle());
+    ASSERT_EQ(ctrl(true), 1u);
+    send(2, WM_LBUTTONDOWN, MK_LBUTTON);
+    ctrl(false);
+    EXPECT_EQ(list->clickMode, 3);
+    EXPECT_EQ(Selection(), (std::set<int>{0, 2}));
+    // The pointer outside the pressed cell: no drag; back inside: one.
+    ASSERT_TRUE(pointTo(2, 200, 40));
+    send(2, WM_MOUSEMOVE, MK_LBUTTON);
+    EXPECT_EQ(drags, 0);
+    ASSERT_TRUE(pointTo(2, 52, 41));
+    send(2, WM_MOUSEMOVE, MK_LBUTTON);
+    EXPECT_EQ(drags, 1);
+    send(2, WM_LBUTTONUP, 0);
+    // Ctrl released: a press selects that cell alone.
+    ASSERT_TRUE(pointTo(1, 50, 40));
+    send(1, WM_LBUTTONDOWN, MK_LBUTTON);
+    send(1, WM_LBUTTONUP, 0);
+    EXPECT_EQ(list->clickMode, 0);
+    EXPECT_EQ(Selection(), (std::set<int>{1}));
+    // The system's own messages for the key and the pointer, handled here.
+    Application->ProcessMessages();
+}
+
 TEST_F(FramesTest, DoubleClickOpensTheViewer) {
     AddItems(2);
     int opened = 0;

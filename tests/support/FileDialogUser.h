@@ -10,12 +10,14 @@
 // cancelled, so the program's thread never stays stuck in it.
 #pragma once
 
+#include "DialogUser.h"
+
 #include <windows.h>
 
 #include <commdlg.h>
 
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace testsupport {
@@ -24,22 +26,12 @@ class FileDialogUser {
 public:
     static constexpr const char* kCancel = "\x01" "cancel";
 
-    explicit FileDialogUser(std::vector<std::string> steps, DWORD stepTimeoutMs = 20000)
-        : steps_(std::move(steps)), timeout_(stepTimeoutMs), thread_([this] { Run(); }) {}
-    ~FileDialogUser() { Join(); }
-    FileDialogUser(const FileDialogUser&) = delete;
-    FileDialogUser& operator=(const FileDialogUser&) = delete;
+    explicit FileDialogUser(const std::vector<std::string>& steps, DWORD stepTimeoutMs = 20000)
+        : user_(Steps(steps, found_), stepTimeoutMs) {}
 
-    // Waits for the last step.
-    void Join() {
-        if (thread_.joinable())
-            thread_.join();
-    }
+    void Join() { user_.Join(); }
     // What went wrong (empty when every step found its dialog and was taken).
-    const std::vector<std::string>& errors() {
-        Join();
-        return errors_;
-    }
+    const std::vector<std::string>& errors() { return user_.errors(); }
     // The file-name field of each step's dialog as it was found (the proposal).
     const std::vector<std::string>& found() {
         Join();
@@ -53,12 +45,7 @@ public:
         return field ? field : GetDlgItem(dialog, 0x480);
     }
 
-    static std::string Text(HWND window) {
-        char text[1024] = {};
-        SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                            SMTO_NORMAL, 5000, nullptr);
-        return text;
-    }
+    static std::string Text(HWND window) { return WindowText(window); }
 
     // The folder a file dialog shows.
     static std::string Folder(HWND dialog) {
@@ -68,89 +55,40 @@ public:
         return path;
     }
 
-    // The visible dialogs (class #32770) of this process.
-    static std::vector<HWND> Dialogs() {
-        std::vector<HWND> found;
-        EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&found));
-        return found;
-    }
-
-    // A visible file dialog of this process, or null.
-    static HWND FindDialog() {
-        for (HWND w : Dialogs())
-            if (NameField(w))
-                return w;
-        return nullptr;
-    }
-
 private:
-    void Run() {
-        for (const std::string& step : steps_) {
-            if (!Step(step)) {
-                CancelEverything();
-                return;
-            }
+    static std::vector<DialogUser::Step> Steps(const std::vector<std::string>& typed,
+                                               std::vector<std::string>& found) {
+        std::vector<DialogUser::Step> steps;
+        for (const std::string& text : typed) {
+            const bool cancel = text == kCancel;
+            // The folder the dialog showed when the text went in.
+            auto folder = std::make_shared<std::string>();
+            DialogUser::Step step{"\"" + text + "\"",
+                                  [](HWND w) { return NameField(w) != nullptr; },
+                                  [cancel, text, folder, &found](HWND dialog) {
+                                      HWND field = NameField(dialog);
+                                      found.push_back(Text(field));
+                                      *folder = Folder(dialog);
+                                      if (!cancel)
+                                          SendMessageTimeoutA(
+                                              field, WM_SETTEXT, 0,
+                                              reinterpret_cast<LPARAM>(text.c_str()),
+                                              SMTO_NORMAL, 5000, nullptr);
+                                      DialogUser::Press(dialog, cancel ? IDCANCEL : IDOK);
+                                      return std::string();
+                                  },
+                                  nullptr};
+            if (!cancel)
+                step.done = [text, folder](HWND dialog) {
+                    return Text(NameField(dialog)) != text || Folder(dialog) != *folder;
+                };
+            steps.push_back(std::move(step));
         }
+        return steps;
     }
 
-    bool Step(const std::string& typed) {
-        HWND dialog = nullptr;
-        const DWORD start = GetTickCount();
-        while (!(dialog = FindDialog()) || !IsWindowEnabled(dialog)) {
-            if (GetTickCount() - start > timeout_) {
-                errors_.push_back("no file dialog for \"" + typed + "\"");
-                return false;
-            }
-            Sleep(20);
-        }
-        HWND field = NameField(dialog);
-        found_.push_back(Text(field));
-        const std::string folder = Folder(dialog);
-        const bool cancel = typed == kCancel;
-        if (!cancel)
-            SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(typed.c_str()),
-                                SMTO_NORMAL, 5000, nullptr);
-        // Posted: a click that opens a box of the dialog must not hold us.
-        PostMessageA(GetDlgItem(dialog, cancel ? IDCANCEL : IDOK), BM_CLICK, 0, 0);
-        while (IsWindow(dialog) && IsWindowVisible(dialog) && !cancel && Text(field) == typed &&
-               Folder(dialog) == folder) {
-            if (GetTickCount() - start > timeout_) {
-                errors_.push_back("the dialog in " + folder + " did not take \"" + typed + "\"");
-                return false;
-            }
-            Sleep(20);
-        }
-        while (cancel && IsWindow(dialog) && IsWindowVisible(dialog))
-            Sleep(20);
-        return true;
-    }
-
-    // Closes every box and dialog of this process that is still open.
-    static void CancelEverything() {
-        for (int round = 0; round < 250; ++round) {
-            const std::vector<HWND> open = Dialogs();
-            if (open.empty())
-                return;
-            for (HWND w : open)
-                PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
-            Sleep(20);
-        }
-    }
-
-    static BOOL CALLBACK CollectDialog(HWND w, LPARAM p) {
-        DWORD pid = 0;
-        GetWindowThreadProcessId(w, &pid);
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (pid == GetCurrentProcessId() && IsWindowVisible(w) && std::string(cls) == "#32770")
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-    }
-
-    std::vector<std::string> steps_;
-    DWORD timeout_;
-    std::vector<std::string> errors_, found_;
-    std::thread thread_;
+    std::vector<std::string> found_; // before user_: its steps fill it
+    DialogUser user_;
 };
 
 } // namespace testsupport

@@ -155,9 +155,7 @@ protected:
         ASSERT_TRUE(AlbumAssociation().Register());
     }
     void TearDown() override {
-        g_PackageWriteFile = [](HANDLE h, const void* p, DWORD n, DWORD* w) {
-            return WriteFile(h, p, n, w, nullptr);
-        };
+        g_PackageWriteFile = systemWrite;
         answers.clear();
         uitest::EndAlbumWindow(main);
         g_ImageOpe->DeleteMatchingFiles(program + "\\yxv*.*");
@@ -195,6 +193,8 @@ protected:
     }
 
     TSeamScope seams;
+    // The package writer's write call as the program has it (a test may replace it).
+    const std::function<BOOL(HANDLE, const void*, DWORD, DWORD*)> systemWrite = g_PackageWriteFile;
     TempDir dir;
     std::string program;
     std::vector<Box> boxes;

@@ -5,6 +5,7 @@
 #include "engine/Lang.h"
 #include "engine/Profile.h"
 #include "engine/Ssmovie.h"
+#include "DialogUser.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
 #include "ui/Cspin.h"
@@ -12,13 +13,16 @@
 #include "ui/Movie.h"
 #include "ui/PBar.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
 using namespace forms;
+using testsupport::DialogUser;
 using testsupport::TempDir;
+using testsupport::WindowText;
 
 namespace {
 
@@ -188,6 +192,144 @@ TEST_F(ExportDialogs, MovieCompressor) {
     EXPECT_EQ(m->lblComp->Caption(), "");
     g_CompressorChooser = system;
     m->CompVars.fccHandler = saved.fccHandler;
+}
+
+// The system's colour dialog as a user meets it: it offers the colour the
+// movie has, OK takes the red, green and blue typed into it, Cancel keeps it.
+TEST_F(ExportDialogs, RealColourDialogTakesTheTypedColour) {
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    TfrmMovie* m = frmMovie;
+    m->SetBackColor(RGB(10, 20, 30));
+    enum { Red = 706, Green = 707, Blue = 708 }; // the dialog's colour fields
+    const auto colourDialog = [](HWND w) { return GetDlgItem(w, Blue) != nullptr; };
+    const auto type = [](HWND d, const char* r, const char* g, const char* b) {
+        for (auto [id, text] : {std::pair{Red, r}, {Green, g}, {Blue, b}})
+            SendMessageTimeoutA(GetDlgItem(d, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text),
+                                SMTO_NORMAL, 5000, nullptr);
+    };
+    std::vector<std::string> offered;
+    const auto offer = [&](HWND d) {
+        offered.push_back(WindowText(GetDlgItem(d, Red)) + " " + WindowText(GetDlgItem(d, Green)) +
+                          " " + WindowText(GetDlgItem(d, Blue)));
+    };
+    DialogUser user({{"OK", colourDialog,
+                      [&](HWND d) {
+                          offer(d);
+                          type(d, "200", "100", "50");
+                          DialogUser::Press(d, IDOK);
+                          return std::string();
+                      }},
+                     {"Cancel", colourDialog, [&](HWND d) {
+                          offer(d);
+                          type(d, "1", "2", "3");
+                          DialogUser::Press(d, IDCANCEL);
+                          return std::string();
+                      }}});
+    uint32_t afterOk = 0;
+    Run(m, [&] {
+        m->btnColor->Click();
+        afterOk = m->BackColor;
+        m->btnColor->Click();
+        m->btnOk->Click();
+    });
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_THAT(offered, ::testing::ElementsAre("10 20 30", "200 100 50"));
+    EXPECT_EQ(afterOk, static_cast<uint32_t>(RGB(200, 100, 50)));
+    EXPECT_EQ(m->BackColor, static_cast<uint32_t>(RGB(200, 100, 50)));
+    EXPECT_EQ(m->pnlColor->Color(), static_cast<TColor>(RGB(200, 100, 50)));
+    m->SetBackColor(0);
+}
+
+// The library's own modal loop (no script) around forms of the program: it
+// runs until the user's OK (movie settings) or the close box (HTML album),
+// with the main window disabled meanwhile and enabled again after.
+TEST_F(ExportDialogs, RealModalLoopEndsOnOkAndOnTheCloseBox) {
+    Seams().ModalLoop = nullptr;
+    const HWND movie = frmMovie->Handle(), ok = frmMovie->btnOk->Handle();
+    const HWND html = frmHTML->Handle(), main = mainForm->Handle();
+    mainForm->Show();
+    std::vector<bool> mainEnabled;
+    const auto step = [&](const char* label, HWND form, HWND target, UINT msg, WPARAM w) {
+        return DialogUser::Step{label, [form](HWND found) { return found == form; },
+                                [&mainEnabled, main, target, msg, w](HWND) {
+                                    mainEnabled.push_back(IsWindowEnabled(main) != FALSE);
+                                    PostMessageA(target, msg, w, 0);
+                                    return std::string();
+                                },
+                                nullptr, nullptr};
+    };
+    DialogUser user({step("OK", movie, ok, BM_CLICK, 0),
+                     step("close box", html, html, WM_SYSCOMMAND, SC_CLOSE)});
+    EXPECT_EQ(frmMovie->ShowModal(), mrOk);
+    EXPECT_FALSE(frmMovie->Cancelled);
+    EXPECT_EQ(frmHTML->ShowModal(), mrCancel);
+    EXPECT_TRUE(frmHTML->Cancelled);
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_THAT(mainEnabled, ::testing::ElementsAre(false, false));
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_FALSE(IsWindowVisible(movie));
+    EXPECT_FALSE(IsWindowVisible(html));
+    mainForm->Hide();
+}
+
+// The system's compressor chooser (ICCompressorChoose) as a user meets it:
+// Cancel keeps the compressor described; "Full Frames (Uncompressed)" and OK
+// leave none.
+TEST_F(ExportDialogs, RealCompressorChooserCancelAndFullFrames) {
+    TfrmMovie* m = frmMovie;
+    const DWORD savedHandler = m->CompVars.fccHandler;
+    m->CompVars.fccHandler = mmioFOURCC('M', 'S', 'V', 'C');
+    m->ShowCompressor();
+    const std::string described = m->lblComp->Caption();
+    const uint32_t code = m->Fourcc;
+    ASSERT_NE(described, "");
+    const auto list = [](HWND d) { return FindWindowExA(d, nullptr, "ComboBox", nullptr); };
+    const auto chooser = [&](HWND w) { return list(w) != nullptr; };
+    std::vector<std::string> items;
+    DialogUser user(
+        {{"Cancel", chooser,
+          [](HWND d) {
+              DialogUser::Press(d, IDCANCEL);
+              return std::string();
+          }},
+         {"Full Frames", chooser, [&](HWND d) {
+              HWND cb = list(d);
+              const int n = static_cast<int>(SendMessageA(cb, CB_GETCOUNT, 0, 0));
+              for (int i = 0; i < n; ++i) {
+                  char text[256] = {};
+                  if (SendMessageA(cb, CB_GETLBTEXTLEN, i, 0) < LRESULT(sizeof text))
+                      SendMessageA(cb, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+                  items.push_back(text);
+              }
+              const LRESULT at = SendMessageA(cb, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                              reinterpret_cast<LPARAM>("Full Frames (Uncompressed)"));
+              if (at == CB_ERR) {
+                  DialogUser::Press(d, IDCANCEL);
+                  return std::string("no Full Frames in the list");
+              }
+              SendMessageA(cb, CB_SETCURSEL, at, 0);
+              SendMessageA(d, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(cb), CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(cb));
+              DialogUser::Press(d, IDOK);
+              return std::string();
+          }}});
+    std::string afterCancel;
+    uint32_t codeAfterCancel = 1;
+    Run(m, [&] {
+        m->btnComp->Click();
+        afterCancel = m->lblComp->Caption();
+        codeAfterCancel = m->Fourcc;
+        m->btnComp->Click();
+        m->btnOk->Click();
+    });
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_THAT(items, ::testing::Contains("Full Frames (Uncompressed)"));
+    EXPECT_EQ(afterCancel, described);
+    EXPECT_EQ(codeAfterCancel, code);
+    EXPECT_EQ(m->lblComp->Caption(), "");
+    EXPECT_EQ(m->Fourcc, 0u);
+    EXPECT_EQ(m->CompVars.hic, nullptr);
+    m->CompVars.fccHandler = savedHandler;
 }
 
 // First run without settings: "My Pictures", black on white, limit on at

@@ -1,6 +1,7 @@
 // The album program's entry and main window under Wine: the command-line rule,
 // the model table, window positions, the first showing, the wheel, the close
 // sequence, and a second start of the real program.
+#include "DialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -631,6 +632,39 @@ TEST_F(MainWindow, CloseQuestions) {
         EXPECT_EQ(canClose, c.closes);
         EXPECT_EQ(asked, c.asked);
         EXPECT_EQ(main->saves, c.saves);
+    }
+}
+
+// The close question in the system's own message box, as a user meets it:
+// the program's title, the question, its icon and Yes and No; No keeps the
+// window, Yes lets it close.
+TEST_F(MainWindow, CloseQuestionInTheSystemsMessageBox) {
+    Seams().MessageBox = SystemSeams().MessageBox;
+    main->Show();
+    main->AlbumChanged = 0;
+    std::vector<testsupport::BoxContents> seen;
+    const auto answer = [&seen](const char* label, int button) {
+        return testsupport::DialogUser::Step{label, [](HWND) { return true; },
+                                             [&seen, button](HWND box) {
+                                                 seen.push_back(testsupport::ReadMessageBox(box));
+                                                 testsupport::DialogUser::Press(box, button);
+                                                 return std::string();
+                                             }};
+    };
+    testsupport::DialogUser user({answer("No", IDNO), answer("Yes", IDYES)});
+    bool canClose = true;
+    main->FormCloseQuery(main, canClose);
+    EXPECT_FALSE(canClose);
+    canClose = false;
+    main->FormCloseQuery(main, canClose);
+    EXPECT_TRUE(canClose);
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    ASSERT_EQ(seen.size(), 2u);
+    for (const testsupport::BoxContents& box : seen) {
+        EXPECT_EQ(box.caption, Application->Title());
+        EXPECT_EQ(box.text, Text("MSG_CLOSE"));
+        EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_QUESTION));
+        EXPECT_THAT(box.buttons, ::testing::ElementsAre(IDYES, IDNO));
     }
 }
 

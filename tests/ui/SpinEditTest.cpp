@@ -167,6 +167,19 @@ TEST_F(SpinEdit, RefusedCharactersBeepAndChangeNothing) {
     EXPECT_EQ(spin->Text(), "7");
 }
 
+// The refusal's beep through the system's own MessageBeep.
+TEST_F(SpinEdit, RefusedCharacterSoundsTheSystemBeep) {
+    Seams().MessageBeep = [this](UINT type) {
+        ++beeps;
+        SystemSeams().MessageBeep(type);
+    };
+    form->Show();
+    spin->SetValue(7);
+    Type("a");
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(spin->Text(), "7");
+}
+
 TEST_F(SpinEdit, PasteAndCutDoNothing) {
     form->Show();
     spin->SetValue(7);
