@@ -7,10 +7,8 @@
 #include "SimClient.h"
 #include "TestSupport.h"
 
-#include "device/AvCtl.h"
 #include "device/Defvtrcmd.h"
 #include "device/Sptpio.h"
-#include "device/VexilDev.h"
 #include "device/Vexilcpt.h"
 #include "device/Vexilreg.h"
 #include "engine/Frames.h"
@@ -19,7 +17,9 @@
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
+#include "ui/AvCtl.h"
 #include "ui/PBar.h"
+#include "ui/VexilDev.h"
 #include "ui/XqwMain.h"
 
 #include <gtest/gtest.h>
