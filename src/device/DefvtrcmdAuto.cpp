@@ -19,6 +19,9 @@ constexpr DWORD AfterSearchPlayMs = 100;
 constexpr DWORD AfterReversePlayMs = 500;
 constexpr DWORD SceneSettleMs = 2000;
 constexpr int PhotoSearchTries = 3;
+// An interval run ends after a picture that leaves the album holding this
+// many pictures or more.
+constexpr int RunEndAlbumCount = MaxAlbumItems - 1;
 
 } // namespace
 
@@ -149,10 +152,7 @@ bool VexilVtr::SeekAndCapture(int target) {
     Approach = 0;
     if (!AutoCapture())
         return false;
-    // A full album takes no more pictures.
-    if (h.AlbumCount() >= MaxAlbumItems) {
-        if (PicturesTaken + 1 < s.NUM_PICT)
-            h.ShowFrameLimitMessage();
+    if (h.AlbumCount() >= RunEndAlbumCount) {
         EndAutoCapture();
         return true;
     }
@@ -240,13 +240,6 @@ bool VexilVtr::PhotoSearchStep() {
     h.Wait(SceneSettleMs);
     if (!AutoCapture())
         return false;
-    // The album filled: the run ends with the pictures it has.
-    if (h.AlbumCount() >= MaxAlbumItems) {
-        if (PicturesTaken + 1 < h.Live().NUM_PICT)
-            h.ShowFrameLimitMessage();
-        EndAutoCapture();
-        return false;
-    }
     PhotoStep = 4;
     return true;
 }

@@ -3,12 +3,12 @@
 // the selection commands and properties, with the small routines they share.
 #include "ui/XqwMain.h"
 
-#include "device/AvCtl.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/SysUtils.h"
+#include "ui/AvCtl.h"
 #include "ui/Dragdrop.h"
 #include "ui/Dropsub.h"
 #include "ui/ImgProp.h"

@@ -150,8 +150,27 @@ TEST_F(AutoRun, StopEndsTheRunWithTheAlbumIntact) {
     EXPECT_EQ(DeckMode(), dmStop);
 }
 
-// An album two pictures short of 200: a photo run of five takes two, shows
-// the 200-picture limit box and ends; no picture is lost.
+// An album two pictures short of 200: a photo run of five takes two and, at
+// the next scene, finds the album full: the 200-picture limit box, and the
+// run ends; no picture is lost.
+// An interval run of four into an album of 196 ends after the picture that
+// leaves 199 in the album, one short, with no box and nothing reported.
+TEST_F(AutoRun, IntervalRunEndsWhenTheAlbumHolds199) {
+    sim.Do("set 6 mode=5 frames=1000");
+    host.live.INTERVALSEC = 4;
+    host.live.IntervalFrames = 120;
+    host.albumBase = 196;
+    Start(AutoModeInterval, 4);
+    ASSERT_TRUE(Ended(120000)) << host.Captured().size();
+    EXPECT_EQ(host.Captured().size(), 3u);
+    EXPECT_EQ(album.added, 3);
+    EXPECT_EQ(album.Files(), 3);
+    EXPECT_EQ(host.limitBoxes, 0);
+    EXPECT_TRUE(album.endCodes.empty());
+    EXPECT_EQ(host.closed, 1);
+    EXPECT_EQ(DeckMode(), dmStop);
+}
+
 TEST_F(AutoRun, AlbumFillingTo200EndsTheRun) {
     sim.Do("set 6 mode=5 frames=100 scenes=200,300,400,500,600");
     host.albumBase = 198;

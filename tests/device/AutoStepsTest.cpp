@@ -371,33 +371,40 @@ TEST_F(AutoSteps, LostRepliesDoNotEndAPhotoRun) {
     EXPECT_EQ(EndMessage(), -1);
 }
 
-// The album's 200 rule: a run never captures into a full album (the limit
-// box, and the run ends), and ends when a capture fills it while pictures
-// are still to come; filled by its last picture, it ends as usual.
+// The album's limits: an interval run ends after a picture that leaves the
+// album with 199 pictures or more (no box: the run simply ends); a photo run
+// goes on; no run ever captures into a full album (the limit box, and the run
+// ends). The log of a second status follows where one is fed.
 TEST_F(AutoSteps, AlbumLimit) {
+    const Log ended = {"end", "cmd 1 wait", "stop 0", "close"};
+    const auto then = [&](Log log) {
+        log.insert(log.end(), ended.begin(), ended.end());
+        return log;
+    };
     const struct {
         int mode, album, taken, num;
-        Log log;
+        Log log, next;
     } cases[] = {
         // Full before the first interval picture.
-        {AutoModeInterval, 200, 0, 3, {"open", "limit", "end", "cmd 1 wait", "stop 0", "close"}},
-        // 199 before a seek's picture, 200 after it, one more to come.
-        {AutoModeInterval, 199, 1, 3,
-         {"open", "capture 9994", "limit", "end", "cmd 1 wait", "stop 0", "close"}},
-        // 199 before the last picture: taken, the run ends normally.
-        {AutoModeInterval, 199, 1, 2,
-         {"open", "capture 9994", "end", "cmd 1 wait", "stop 0", "close"}},
-        // 198 before a picture, 199 after: the run goes on.
-        {AutoModeInterval, 198, 1, 3, {"open", "capture 9994", "cmd 6 wait", "deck 38"}},
-        // Photo search into a full album, and one filled by a scene's picture.
-        {AutoModePhoto, 200, 0, 3,
-         {"open", "search", "sense", "wait 2000", "limit", "end", "cmd 1 wait", "stop 0", "close"}},
-        {AutoModePhoto, 199, 0, 3,
-         {"open", "search", "sense", "wait 2000", "capture 9994", "limit", "end", "cmd 1 wait",
-          "stop 0", "close"}},
+        {AutoModeInterval, 200, 0, 3, then({"open", "limit"}), {}},
+        // The first interval picture leaves 199: the run goes on to its seek.
+        {AutoModeInterval, 198, 0, 3, {"open", "capture 9994", "cmd 6 wait"}, {}},
+        // A seek's picture leaves 200, 199, 199 with the last picture, 198.
+        {AutoModeInterval, 199, 1, 3, then({"open", "capture 9994"}), {}},
+        {AutoModeInterval, 198, 1, 3, then({"open", "capture 9994"}), {}},
+        {AutoModeInterval, 198, 1, 2, then({"open", "capture 9994"}), {}},
+        {AutoModeInterval, 197, 1, 3, {"open", "capture 9994", "cmd 6 wait", "deck 38"}, {}},
+        // Photo search into a full album; a scene's picture that fills it
+        // leaves the run going until the next scene.
+        {AutoModePhoto, 200, 0, 3, then({"open", "search", "sense", "wait 2000", "limit"}), {}},
+        {AutoModePhoto, 199, 0, 3, {"open", "search", "sense", "wait 2000", "capture 9994"},
+         then({"search", "sense", "wait 2000", "limit"})},
+        {AutoModePhoto, 198, 0, 3, {"open", "search", "sense", "wait 2000", "capture 9994"},
+         {"search", "sense", "wait 2000", "capture 9995"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("mode " + std::to_string(c.mode) + " album " + std::to_string(c.album));
+        SCOPED_TRACE("mode " + std::to_string(c.mode) + " album " + std::to_string(c.album) +
+                     " taken " + std::to_string(c.taken));
         Place(c.taken == 0 && c.mode == AutoModeInterval ? dmPause : dmPlay, 9993);
         host.live.MODE = c.mode;
         host.live.NUM_PICT = c.num;
@@ -407,12 +414,18 @@ TEST_F(AutoSteps, AlbumLimit) {
         vtr.Approach = 1;
         vtr.JitterReference = 9993;
         vtr.IntervalStart = 10000 - 2700 * c.taken;
-        host.senses = {{rcOk, 0x03, 0x02}};
+        host.senses = {{rcOk, 0x03, 0x02}, {rcOk, 0x03, 0x02}};
         host.running = true;
         host.showing = false;
         host.log.clear();
-        Feed(c.mode == AutoModeInterval && c.taken == 0 ? 5 : 6, 9994);
+        const int raw = c.mode == AutoModeInterval && c.taken == 0 ? 5 : 6;
+        Feed(raw, 9994);
         EXPECT_EQ(host.log, c.log);
+        if (!c.next.empty()) {
+            host.log.clear();
+            Feed(raw, 9995);
+            EXPECT_EQ(host.log, c.next);
+        }
         EXPECT_EQ(EndMessage(), -1);
         host.running = false;
     }

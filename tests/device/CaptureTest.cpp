@@ -494,4 +494,24 @@ TEST_F(CaptureEndToEnd, DvStillsOfBothSystemsAndShapes) {
     }
 }
 
+// A whole DV still (70 blocks, 134400 bytes) whose headers announce a block
+// more, or a block less: its last packet leaves the fill count short of the
+// total size, or past it. The transfer fails; no file, nothing added.
+TEST_F(CaptureEndToEnd, ADvStillWhoseFillMissesItsTotalIsNoPicture) {
+    const std::string still = "picture 6 dv 40 525 " + UnixMedia("dv-ntsc-43.dv");
+    for (const char* total : {"136320", "132480"}) {
+        SCOPED_TRACE(total);
+        sim.Do(still);
+        sim.Do(std::string("set 6 total=") + total);
+        EXPECT_EQ(cpt.CaptureStill(), ccReceiveFailed);
+        EXPECT_EQ(host->added, 0);
+        EXPECT_FALSE(Exists("temp.dvf"));
+        EXPECT_EQ(Mode(), "control");
+    }
+    // Announced as sent, the same still comes.
+    sim.Do(still);
+    EXPECT_EQ(cpt.CaptureStill(), ccOk);
+    EXPECT_EQ(host->added, 1);
+}
+
 } // namespace

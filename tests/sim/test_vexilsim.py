@@ -270,6 +270,15 @@ class SimulatorTest(unittest.TestCase):
                     continue
                 fields = vp.parse_packet(self.out[0])[0]
                 self.assertEqual((fields["block"], fields["total"]), (block, total))
+        # A total of the device's own in every packet, until the next picture.
+        self.req("set 20 total=5000")
+        self.out.clear()
+        self.sim.feed(vp.sptp_frame(20, ord("5")))
+        self.assertEqual(vp.parse_packet(self.out[0])[0]["total"], 5000)
+        self.req("picture 20 yuv 64 64")
+        self.out.clear()
+        self.sim.feed(vp.sptp_frame(20, ord("5")))
+        self.assertEqual(vp.parse_packet(self.out[0])[0]["total"], 6144)
         self.req("pfault 20 overlong")
         self.out.clear()
         self.sim.feed(vp.sptp_frame(20, ord("5")))

@@ -239,6 +239,8 @@ class Picture:
         chunk = self.data[k * self.block:(k + 1) * self.block]
         return chunk.ljust(self.block, b"\0")
 
-    def packet(self, dev_id, k):
-        header = packet_header(k, self.total, self.flags, self.width, self.height)
+    def packet(self, dev_id, k, total=None):
+        """Packet k, announcing total in place of the picture's size when given."""
+        header = packet_header(k, self.total if total is None else total, self.flags,
+                               self.width, self.height)
         return picture_packet(dev_id, header, self.payload(k), k == self.count - 1)

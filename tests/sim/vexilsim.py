@@ -21,6 +21,9 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    category=HEX model=HEX name=TEXT
                                    name_hex=HEX scenes=F,F,...
                                    first_packet_delay=MS id=N
+                                   total=N (the total size the picture's
+                                   packets announce; its real size until
+                                   the next picture)
     fault ID KIND [COUNT]          the next COUNT answers of ID go wrong
                                    (KIND: see FAULTS, or st=XX for that status;
                                    "ok" lets an answer pass unharmed);
@@ -138,6 +141,7 @@ class Device:
         self.faults = []
         self.packet_faults = []
         self.picture = Picture.yuv()
+        self.announced_total = None  # None: the picture's real size
         self.first_packet_delay = 0.0
 
     # -- configuration -------------------------------------------------------
@@ -174,6 +178,8 @@ class Device:
             self.first_packet_delay = int(value) / 1000.0
         elif key == "id":
             self.id = int(value)
+        elif key == "total":
+            self.announced_total = int(value)
         else:
             raise ValueError("unknown setting " + key)
 
@@ -580,13 +586,14 @@ class Simulator:
             return
         if self.packet_no >= pic.count or fault == "silence":
             return
-        packet = pic.packet(self.sptp_id, self.packet_no)
+        total = pic.total if dev.announced_total is None else dev.announced_total
+        packet = pic.packet(self.sptp_id, self.packet_no, total)
         if fault == "skipblock" and self.packet_no + 1 < pic.count:
-            packet = pic.packet(self.sptp_id, self.packet_no + 1)
+            packet = pic.packet(self.sptp_id, self.packet_no + 1, total)
         elif fault in ("bigblock", "hugetotal"):
             k = self.packet_no
             header = packet_header(400 if fault == "bigblock" else k,
-                                   0x7FFFFFFF if fault == "hugetotal" else pic.total,
+                                   0x7FFFFFFF if fault == "hugetotal" else total,
                                    pic.flags, pic.width, pic.height)
             packet = picture_packet(self.sptp_id, header, pic.payload(k), k == pic.count - 1)
         elif fault == "overlong":
@@ -698,6 +705,7 @@ class Simulator:
                         with open(args[4], "rb") as f:
                             frame = f.read()
                     dev.picture = Picture.dv(int(args[2], 16), int(args[3]), frame)
+                dev.announced_total = None
                 return ["ok", "packets=%d" % dev.picture.count]
             if cmd == "packet":
                 dev = self.need(args[0])

@@ -6,12 +6,12 @@
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 
-#include "device/AvCtl.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "imaging/Imaging.h"
+#include "ui/AvCtl.h"
 #include "ui/Dragdrop.h"
 #include "ui/Dropsub.h"
 #include "ui/ImgProp.h"

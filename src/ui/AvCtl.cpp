@@ -1,8 +1,6 @@
-#include "device/AvCtl.h"
+#include "ui/AvCtl.h"
 
-#include "device/AutoCpt.h"
 #include "device/Defvtrcmd.h"
-#include "device/VexilDev.h"
 #include "device/Vexilcpt.h"
 #include "device/Vexilreg.h"
 #include "device/Vexilsys.h"
@@ -10,7 +8,9 @@
 #include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "engine/Position.h"
+#include "ui/AutoCpt.h"
 #include "ui/PBar.h"
+#include "ui/VexilDev.h"
 #include "ui/XqwMain.h"
 
 using namespace forms;

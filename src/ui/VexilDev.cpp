@@ -1,4 +1,4 @@
-#include "device/VexilDev.h"
+#include "ui/VexilDev.h"
 
 #include "device/Sptpio.h"
 #include "device/Vexilreg.h"

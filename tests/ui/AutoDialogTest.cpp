@@ -3,11 +3,11 @@
 // what OK hands to the run. Shown modally with scripts in the modal loop.
 #include "TestSupport.h"
 
-#include "device/AutoCpt.h"
 #include "device/Comm.h"
 #include "device/Defvtrcmd.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
+#include "ui/AutoCpt.h"
 #include "ui/Cspin.h"
 #include "ui/PBar.h"
 

@@ -1,4 +1,4 @@
-#include "device/AutoCpt.h"
+#include "ui/AutoCpt.h"
 
 #include "device/Comm.h"
 #include "device/Defvtrcmd.h"

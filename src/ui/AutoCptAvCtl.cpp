@@ -1,9 +1,9 @@
 // The automatic capture's calls into the transport window: its capture run
 // and its deck command routine (which also lights the lamps, on the window's
 // own thread).
-#include "device/AutoCpt.h"
+#include "ui/AutoCpt.h"
 
-#include "device/AvCtl.h"
+#include "ui/AvCtl.h"
 
 bool TfrmAuto::SendDeckCommand(int mode) {
     return frmAvCtl && frmAvCtl->SendDeckCommand(mode);

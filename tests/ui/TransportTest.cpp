@@ -7,10 +7,8 @@
 #include "SimClient.h"
 #include "TestSupport.h"
 
-#include "device/AvCtl.h"
 #include "device/Defvtrcmd.h"
 #include "device/Sptpio.h"
-#include "device/VexilDev.h"
 #include "device/Vexilcpt.h"
 #include "device/Vexilreg.h"
 #include "engine/Frames.h"
@@ -19,7 +17,9 @@
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
+#include "ui/AvCtl.h"
 #include "ui/PBar.h"
+#include "ui/VexilDev.h"
 #include "ui/XqwMain.h"
 
 #include <gtest/gtest.h>
@@ -585,6 +585,52 @@ TEST_F(Transport, EachButtonSendsItsCommandAndTheLampsFollow) {
     EXPECT_TRUE(sent);
     EXPECT_TRUE(LitOnly({w->imgStop}));
     EXPECT_TRUE(WaitFor([&] { return LitOnly({w->imgPause}); }));
+}
+
+// A search started with FF or REW returns to play when its glyph button is
+// released (mouse or key) more than 2 s after the search started; released
+// sooner, or after fast winding, the deck keeps its mode.
+TEST_F(Transport, ASearchReleasedAfterTwoSecondsReturnsToPlay) {
+    ShowTransport();
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
+    TfrmAvCtl* w = frmAvCtl;
+    const auto mouseUp = [](TBitBtn* b) { SendMessageA(b->Handle(), WM_LBUTTONUP, 0, 0); };
+    const auto keyUp = [](TBitBtn* b) { SendMessageA(b->Handle(), WM_KEYUP, VK_SPACE, 0); };
+    const struct {
+        const char* what;
+        TImage* start;  // the mode the deck is put in first
+        TImage* wind;   // FF or REW
+        TBitBtn* button;
+        std::function<void(TBitBtn*)> release;
+        int row;        // the command the wind button sends
+        bool toPlay;    // a late release returns to play
+    } cases[] = {
+        {"FF from play", w->imgPlay, w->imgFF, w->btnFF, mouseUp, drSearchForward, true},
+        {"REW from pause", w->imgPause, w->imgRev, w->btnRev, keyUp, drSearchReverse, true},
+        {"FF from stop", w->imgStop, w->imgFF, w->btnFF, mouseUp, drFastForward, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClickImage(c.start);
+        ASSERT_TRUE(WaitFor([&] { return LitOnly({c.start}); }));
+        sim.Do("clearlog");
+        ClickImage(c.wind);
+        ASSERT_TRUE(Sent(sim, 6, DeckCommandTable[c.row]));
+        // A second after the search started: it goes on.
+        Pump(1000);
+        c.release(c.button);
+        Pump(100);
+        EXPECT_FALSE(Sent(sim, 6, DeckCommandTable[drPlay]));
+        // More than 2 s after it started.
+        Pump(1200);
+        c.release(c.button);
+        Pump(300);
+        EXPECT_EQ(Sent(sim, 6, DeckCommandTable[drPlay]), c.toPlay);
+        if (c.toPlay)
+            EXPECT_TRUE(WaitFor([&] { return LitOnly({w->imgPlay}); }));
+        else
+            EXPECT_TRUE(LitOnly({c.wind}));
+    }
 }
 
 TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
