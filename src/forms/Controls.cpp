@@ -797,6 +797,20 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+void TWinControl::ShowAt(int ALeft, int ATop) {
+    if (!handle_ || visible_) {
+        SetBounds(ALeft, ATop, width_, height_);
+        SetVisible(true);
+        return;
+    }
+    windowAway_ = false;
+    visible_ = true;
+    SetWindowPos(handle_, nullptr, ALeft, ATop, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    UpdateBoundsFromWindow();
+    RequestAlign();
+}
+
 void TWinControl::UpdateBoundsFromWindow() {
     if (!handle_)
         return;
@@ -999,7 +1013,23 @@ void TWinControl::ScrollBy(int dx, int dy) {
     if (batch)
         EndDeferWindowPos(batch);
     if (handle_)
-        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        ScrollShownPixels(dx, dy, client);
+}
+
+void TWinControl::ScrollShownPixels(int dx, int dy, const RECT& client) {
+    // The picture on the screen, the children's included (the device
+    // context does not leave them out), moves with them; only what was not
+    // on the screen before (the area coming into sight, parts that were
+    // covered) is drawn again.
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    HDC dc = GetDCEx(handle_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    const bool scrolled = update && dc && ScrollDC(dc, dx, dy, &client, &client, update, nullptr);
+    if (dc)
+        ReleaseDC(handle_, dc);
+    RedrawWindow(handle_, nullptr, scrolled ? update : nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (update)
+        DeleteObject(update);
 }
 
 void TWinControl::PlaceAwayChildren() {
