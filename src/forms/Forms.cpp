@@ -1145,8 +1145,14 @@ LRESULT CALLBACK CursorHook(int code, WPARAM w, LPARAM l) {
 
 void TScreen::SetCursor(TCursor c) {
     cursor_ = c;
-    if (!hook_ && Application->IsMainThread())
+    // The hook is needed only while the override stands: every message sent
+    // passes it (a round of calls to the system each time).
+    if (c == crDefault && hook_ && Application->IsMainThread()) {
+        UnhookWindowsHookEx(hook_);
+        hook_ = nullptr;
+    } else if (c != crDefault && !hook_ && Application->IsMainThread()) {
         hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CursorHook, nullptr, GetCurrentThreadId());
+    }
     if (c != crDefault) {
         ::SetCursor(CursorHandle(c));
     } else {
