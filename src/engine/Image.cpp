@@ -188,7 +188,6 @@ bool CImageOpe::NumberTaken(int n) {
 std::string CImageOpe::NewAlbumName(int start) {
     const auto baseOf = [this](int n) { return programFolder_ + "yxv1" + ThreeDigits(n); };
     if (!Prefetch) {
-        numbers_ = {};
         for (int n = start < 0 ? 0 : start; n < 1000; ++n)
             if (!NumberTaken(n))
                 return baseOf(n);

@@ -132,8 +132,10 @@ int ThumbnailPrefetch::MadeCount() {
 PrefetchScope::PrefetchScope(CImageOpe& engine, ThumbnailPrefetch& prefetch)
     : engine_(engine), previous_(engine.Prefetch) {
     engine.Prefetch = &prefetch;
+    engine.ForgetAlbumNumbers();
 }
 
 PrefetchScope::~PrefetchScope() {
     engine_.Prefetch = previous_;
+    engine_.ForgetAlbumNumbers();
 }

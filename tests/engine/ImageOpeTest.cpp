@@ -366,6 +366,19 @@ TEST_F(ImageOpeTest, AListLoadNamesItsPicturesAsSingleAddsDo) {
             << (loading ? "list load" : "single adds");
     }
     EXPECT_EQ(engine->Prefetch, nullptr);
+
+    // A number freed between two loads is free for the next one.
+    for (const char* expected : {"yxv1006.jpg", "yxv1003.jpg"}) {
+        g_added.clear();
+        {
+            ThumbnailPrefetch ahead({jpeg});
+            PrefetchScope scope(*engine, ahead);
+            engine->AddImage(jpeg, 0);
+        }
+        ASSERT_EQ(g_added.size(), 1u);
+        EXPECT_EQ(g_added[0].albumFile, dir + expected);
+        engine->DeleteMatchingFiles(dir + "yxv1003*");
+    }
 }
 
 TEST_F(ImageOpeTest, CountImagesByKind) {
