@@ -13,9 +13,10 @@ SFrame::SFrame(TScrollBox* box) {
     panel = new TPanel(box);
     panel->SetVisible(false);
     panel->SetBounds(0, 0, 115, 105);
-    panel->SetParent(box);
     panel->SetColor(clWhite);
     panel->SetBevelOuter(bvNone);
+    // Its window is made on the box as it stays.
+    panel->SetParent(box);
 
     backImage = new TImage(panel);
     backImage->SetParent(panel);
@@ -32,11 +33,16 @@ SFrame::SFrame(TScrollBox* box) {
     numberLabel->SetLeft(10);
     numberLabel->SetTop(87);
     numberLabel->SetParentFont(false);
-    numberLabel->Font()->SetName("Arial");
-    numberLabel->Font()->SetCharset(0);
-    numberLabel->Font()->SetPitch(fpFixed);
-    numberLabel->Font()->SetSize(9);
-    numberLabel->Font()->SetColor(clBtnText);
+    // Set up apart and given to the label at once: the label measures
+    // itself again at every change of its font.
+    TFont font;
+    font.Assign(*numberLabel->Font());
+    font.SetName("Arial");
+    font.SetCharset(0);
+    font.SetPitch(fpFixed);
+    font.SetSize(9);
+    font.SetColor(clBtnText);
+    numberLabel->Font()->Assign(font);
 
     for (TControl* c : {static_cast<TControl*>(panel), static_cast<TControl*>(backImage),
                         static_cast<TControl*>(thumbnail), static_cast<TControl*>(numberLabel)}) {
@@ -80,8 +86,7 @@ void SFrame::SetIndex(int index) {
 }
 
 void SFrame::ShowAt(int x, int y) {
-    panel->SetBounds(x, y, panel->Width(), panel->Height());
-    panel->SetVisible(true);
+    panel->ShowAt(x, y);
 }
 
 void SFrame::SetSelected(bool on) {

@@ -40,7 +40,7 @@ int IFlames::AddItem(int index, const std::string& thumbnailPath) {
         return -1;
     if (index < count) {
         *items[index] = AlbumItem{};
-        cells[index]->LoadThumbnail(thumbnailPath);
+        ReloadThumbnail(index, thumbnailPath);
         return index;
     }
     index = count;
@@ -49,7 +49,7 @@ int IFlames::AddItem(int index, const std::string& thumbnailPath) {
     cells[index] = cell;
     cell->SetIndex(index);
     cell->LoadThumbnail(thumbnailPath);
-    cell->SetBackPicture(BackPicture);
+    FitBackPicture(cell);
     cell->panel->PopupMenu = cell->backImage->PopupMenu = cell->thumbnail->PopupMenu =
         cell->numberLabel->PopupMenu = PopupMenu;
     int x = 0, y = 0;
@@ -57,6 +57,37 @@ int IFlames::AddItem(int index, const std::string& thumbnailPath) {
     cell->ShowAt(x, y);
     ++count;
     return index;
+}
+
+void IFlames::ReloadThumbnail(int index, const std::string& thumbnailPath) {
+    if (SFrame* cell = Cell(index)) {
+        cell->LoadThumbnail(thumbnailPath);
+        FitBackPicture(cell);
+    }
+}
+
+void IFlames::FitBackPicture(SFrame* cell) {
+    const TPicture* picture = BackPicture;
+    const int w = cell->backImage->Width(), h = cell->backImage->Height();
+    if (picture && !picture->Empty() && w > 0 && h > 0) {
+        if (sizedFrom_ != BackPicture) {
+            sizedBacks_.clear();
+            sizedFrom_ = BackPicture;
+        }
+        auto it = std::find_if(sizedBacks_.begin(), sizedBacks_.end(),
+                               [w, h](const SizedBackPicture& b) { return b.width == w && b.height == h; });
+        if (it == sizedBacks_.end()) {
+            // Stretched the way the back image itself stretches it.
+            TBitmap stretched;
+            stretched.SetSize(w, h);
+            stretched.Canvas()->StretchDraw({0, 0, w, h}, *picture->Bitmap());
+            auto sized = std::make_unique<TPicture>();
+            sized->Assign(&stretched);
+            it = sizedBacks_.insert(sizedBacks_.end(), {w, h, std::move(sized)});
+        }
+        picture = it->picture.get();
+    }
+    cell->SetBackPicture(picture);
 }
 
 void IFlames::PlaceItem(int index) {
@@ -154,7 +185,7 @@ bool IFlames::MoveItem(int destination, int source) {
         if (destination < count && IsVacant(*items[source]))
             Vacate(destination); // nothing to show but an empty slot
         else if (destination < count)
-            cells[destination]->LoadThumbnail(items[source]->thumbnailFile);
+            ReloadThumbnail(destination, items[source]->thumbnailFile);
         else if (AddItem(destination, items[source]->thumbnailFile) != destination)
             return false;
         CopyItem(items[destination], items[source]);

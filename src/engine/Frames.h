@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 // The album limit of the whole program.
 constexpr int MaxAlbumItems = 200;
@@ -58,6 +60,9 @@ public:
     // fresh record and reloads its cell. Returns the index used, -1 when the
     // index is 200 or more (or negative).
     int AddItem(int index, const std::string& thumbnailPath);
+    // The cell of an item shows the thumbnail file (SFrame::LoadThumbnail),
+    // its back picture fitted to the thumbnail's size.
+    void ReloadThumbnail(int index, const std::string& thumbnailPath);
     // Moves the cell to its grid place and shows it; then lets pending
     // messages run once.
     void PlaceItem(int index);
@@ -130,6 +135,18 @@ private:
     // Removes the marked slots, keeping the order of the others.
     int RemoveMarked(const std::vector<bool>& remove);
     void Vacate(int index);
+    // Gives the cell's back image the back picture at the image's size.
+    void FitBackPicture(SFrame* cell);
+
+    // The back picture stretched to each size a back image had, made once
+    // and shared by the cells (stretching it well takes a while, and a cell
+    // would otherwise stretch it at each painting).
+    struct SizedBackPicture {
+        int width, height;
+        std::unique_ptr<forms::TPicture> picture;
+    };
+    std::vector<SizedBackPicture> sizedBacks_;
+    const forms::TPicture* sizedFrom_ = nullptr;
 };
 
 // The one album list (made by the main window on its thumbnail scroll box).

@@ -7,6 +7,7 @@
 #include "forms/Library.h"
 #include "imaging/Imaging.h"
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -164,26 +165,70 @@ bool CImageOpe::Finish() {
     return true;
 }
 
+bool CImageOpe::NumberTaken(int n) {
+    const std::string base = programFolder_ + "yxv1" + ThreeDigits(n);
+    // A number is free only when no file of its base exists at all: a
+    // picture whose thumbnail is missing still owns its album file.
+    bool taken = false;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        const std::string stem = base.substr(programFolder_.size());
+        do {
+            const std::string name = fd.cFileName;
+            if (Lower(name) == Lower(stem + "TN.bmp") ||
+                (name.size() > stem.size() && name[stem.size()] == '.'))
+                taken = true;
+        } while (!taken && FindNextFileA(h, &fd));
+        FindClose(h);
+    }
+    return taken;
+}
+
 std::string CImageOpe::NewAlbumName(int start) {
-    for (int n = start < 0 ? 0 : start; n < 1000; ++n) {
-        const std::string base = programFolder_ + "yxv1" + ThreeDigits(n);
-        // A number is free only when no file of its base exists at all: a
-        // picture whose thumbnail is missing still owns its album file.
-        bool taken = false;
+    const auto baseOf = [this](int n) { return programFolder_ + "yxv1" + ThreeDigits(n); };
+    if (!Prefetch) {
+        for (int n = start < 0 ? 0 : start; n < 1000; ++n)
+            if (!NumberTaken(n))
+                return baseOf(n);
+        return {};
+    }
+    const auto exists = [](const std::string& path) {
+        return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    };
+    if (numbers_.list != Prefetch) {
+        // One reading of the folder for the whole list.
+        numbers_ = {Prefetch, std::vector<bool>(1000, false), -1};
         WIN32_FIND_DATAA fd;
-        HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+        HANDLE h = FindFirstFileA((programFolder_ + "yxv1*").c_str(), &fd);
         if (h != INVALID_HANDLE_VALUE) {
-            const std::string stem = base.substr(programFolder_.size());
             do {
-                const std::string name = fd.cFileName;
-                if (Lower(name) == Lower(stem + "TN.bmp") ||
-                    (name.size() > stem.size() && name[stem.size()] == '.'))
-                    taken = true;
-            } while (!taken && FindNextFileA(h, &fd));
+                const std::string name = Lower(fd.cFileName);
+                if (name.size() < 8 || !std::isdigit(static_cast<unsigned char>(name[4])) ||
+                    !std::isdigit(static_cast<unsigned char>(name[5])) ||
+                    !std::isdigit(static_cast<unsigned char>(name[6])))
+                    continue;
+                const std::string rest = name.substr(7);
+                if (rest == "tn.bmp" || rest[0] == '.')
+                    numbers_.taken[static_cast<size_t>(std::stoi(name.substr(4, 3)))] = true;
+            } while (FindNextFileA(h, &fd));
             FindClose(h);
         }
-        if (!taken)
-            return base;
+    } else if (numbers_.given >= 0) {
+        // The add that took the last number made its files, or failed first.
+        const std::string base = baseOf(numbers_.given);
+        numbers_.taken[static_cast<size_t>(numbers_.given)] =
+            exists(base + "TN.bmp") ||
+            (AlbumFile.compare(0, base.size(), base) == 0 && exists(AlbumFile)) ||
+            NumberTaken(numbers_.given);
+    }
+    numbers_.given = -1;
+    for (int n = start < 0 ? 0 : start; n < 1000; ++n) {
+        // A thumbnail made meanwhile by someone else still counts.
+        if (numbers_.taken[static_cast<size_t>(n)] || exists(baseOf(n) + "TN.bmp"))
+            continue;
+        numbers_.given = n;
+        return baseOf(n);
     }
     return {};
 }
@@ -192,14 +237,24 @@ bool CImageOpe::AddPicture(const std::string& path) {
     if (AlbumFull())
         return false;
     ImgFileInfoRecord fileInfo{};
-    if (!ImgFileInfo(path.c_str(), 0, &fileInfo) || fileInfo.formatCode == IMG_FMT_GIF87 ||
-        fileInfo.formatCode == IMG_FMT_GIF89) {
+    // A file of the list being loaded was mostly read ahead already, its
+    // thumbnail picture made.
+    FILETIME readTime{};
+    HGLOBAL image = nullptr;
+    const bool readAhead = Prefetch && Prefetch->Take(path, fileInfo, readTime, image);
+    if ((!readAhead && !ImgFileInfo(path.c_str(), 0, &fileInfo)) ||
+        fileInfo.formatCode == IMG_FMT_GIF87 || fileInfo.formatCode == IMG_FMT_GIF89) {
+        if (image)
+            ImgFree(image);
         LastError = ieUnreadable;
         return false;
     }
     FormatCode = fileInfo.formatCode;
     FileSize = fileInfo.fileSize;
-    GetFileWriteTime(path, SourceTime);
+    if (readAhead)
+        SourceTime = readTime;
+    else
+        GetFileWriteTime(path, SourceTime);
 
     // A JPEG's album copy is the file itself: only its thumbnail needs the
     // pixels, from a reduced-scale decode, or already made ahead for the list
@@ -208,7 +263,6 @@ bool CImageOpe::AddPicture(const std::string& path) {
     const bool jpeg = code == IMG_FMT_JPEG || code == IMG_FMT_JPEG_PROGRESSIVE;
     uint32_t thumbWidth = 0, thumbHeight = 0;
     bool resizeThumb = false;
-    HGLOBAL image = jpeg && Prefetch ? Prefetch->Take(path, fileInfo, SourceTime) : nullptr;
     if (!image && jpeg)
         image = LoadThumbnailSource(path, fileInfo.width, fileInfo.height, thumbWidth, thumbHeight,
                                     resizeThumb);

@@ -173,10 +173,25 @@ public:
     int TargetIndex = 0;
     // Thumbnails made ahead for the list being loaded (none: null).
     ThumbnailPrefetch* Prefetch = nullptr;
+    // A list load begins or ends: the album numbers noted for it go (the
+    // next load reads the program folder anew).
+    void ForgetAlbumNumbers() { numbers_ = {}; }
 
 private:
     bool AlbumFull();
     bool Finish();
+    // Whether an album number is taken: no file of its base may exist.
+    bool NumberTaken(int n);
+    // While a list is loaded (a prefetch is in force) the program folder is
+    // read for the taken album numbers once, not at every add: the numbers
+    // the adds then take are noted (the files of the number last given out
+    // are looked for by name).
+    struct AlbumNumbers {
+        const ThumbnailPrefetch* list = nullptr; // the load the numbers are for
+        std::vector<bool> taken;
+        int given = -1; // the number last given out, its files not yet looked for
+    };
+    AlbumNumbers numbers_;
     bool CaptureNames(const std::string& path, std::string& tempBitmap);
     bool CopyCapture(const std::string& path);
     bool EndCaptureAdd(HGLOBAL image, const std::string& tempBitmap, bool ok);

@@ -63,53 +63,64 @@ void ThumbnailPrefetch::Work() {
         const std::string path = e.path;
         lock.unlock();
 
-        // The same facts the add reads, then the picture it would make.
+        // The facts the add reads, then the picture it would make.
         ImgFileInfoRecord facts{};
         FILETIME time{};
         HGLOBAL thumbnail = nullptr;
-        if (ImgFileInfo(path.c_str(), 0, &facts) &&
-            (facts.formatCode == IMG_FMT_JPEG || facts.formatCode == IMG_FMT_JPEG_PROGRESSIVE) &&
-            GetFileWriteTime(path, time))
+        const bool read = ImgFileInfo(path.c_str(), 0, &facts) && GetFileWriteTime(path, time);
+        if (read &&
+            (facts.formatCode == IMG_FMT_JPEG || facts.formatCode == IMG_FMT_JPEG_PROGRESSIVE))
             thumbnail = CImageOpe::JpegThumbnail(path, facts.width, facts.height);
 
         lock.lock();
+        e.read = read;
+        e.facts = facts;
         e.thumbnail = thumbnail;
-        e.fileSize = facts.fileSize;
-        e.width = facts.width;
-        e.height = facts.height;
         e.time = time;
         e.state = State::Done;
         changed_.notify_all();
     }
 }
 
-HGLOBAL ThumbnailPrefetch::Take(const std::string& path, const ImgFileInfoRecord& facts,
-                                const FILETIME& time) {
+bool ThumbnailPrefetch::Take(const std::string& path, ImgFileInfoRecord& facts, FILETIME& time,
+                             HGLOBAL& thumbnail) {
+    thumbnail = nullptr;
     std::unique_lock<std::mutex> lock(mutex_);
     size_t i = takeFrom_;
     while (i < entries_.size() && entries_[i].path != path)
         ++i;
     if (i == entries_.size())
-        return nullptr;
+        return false;
     for (size_t k = takeFrom_; k < i; ++k)
         if (entries_[k].state == State::Waiting)
             entries_[k].state = State::Passed;
     takeFrom_ = i + 1;
     Entry& e = entries_[i];
-    if (e.state == State::Waiting) // not started yet: the add is quicker making it itself
+    if (e.state == State::Waiting) // not started yet: the add is quicker reading it itself
         e.state = State::Passed;
     changed_.notify_all();
     changed_.wait(lock, [&] { return e.state != State::Working; });
-    HGLOBAL thumbnail = e.thumbnail;
+    if (e.state != State::Done || !e.read)
+        return false;
+    const ImgFileInfoRecord seen = e.facts;
+    const FILETIME seenTime = e.time;
+    HGLOBAL made = e.thumbnail;
     e.thumbnail = nullptr;
     lock.unlock();
-    if (thumbnail &&
-        (e.fileSize != facts.fileSize || e.width != facts.width || e.height != facts.height ||
-         CompareFileTime(&e.time, &time) != 0)) {
-        ImgFree(thumbnail);
-        thumbnail = nullptr;
+    // The file as it is now: the size and last-write time it was read with.
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now) ||
+        (now.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || now.nFileSizeHigh != 0 ||
+        now.nFileSizeLow != seen.fileSize ||
+        CompareFileTime(&now.ftLastWriteTime, &seenTime) != 0) {
+        if (made)
+            ImgFree(made);
+        return false;
     }
-    return thumbnail;
+    facts = seen;
+    time = seenTime;
+    thumbnail = made;
+    return true;
 }
 
 int ThumbnailPrefetch::MadeCount() {
@@ -121,8 +132,10 @@ int ThumbnailPrefetch::MadeCount() {
 PrefetchScope::PrefetchScope(CImageOpe& engine, ThumbnailPrefetch& prefetch)
     : engine_(engine), previous_(engine.Prefetch) {
     engine.Prefetch = &prefetch;
+    engine.ForgetAlbumNumbers();
 }
 
 PrefetchScope::~PrefetchScope() {
     engine_.Prefetch = previous_;
+    engine_.ForgetAlbumNumbers();
 }

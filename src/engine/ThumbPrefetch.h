@@ -1,11 +1,13 @@
 // Thumbnails made ahead: while the main thread adds the files of a list one
-// by one, worker threads decode the following JPEGs at their reduced scale
-// and fit them into the thumbnail box, in list order and a few files ahead.
-// The add takes the prepared picture when it was made from the file as it is
-// now and otherwise makes it itself, so that what an add does, finds and
-// reports stays the same; a list that ends early (Stop, the album's limit)
-// just leaves the rest unmade.
+// by one, worker threads read the following files' picture information and
+// decode the JPEGs among them at their reduced scale, fitted into the
+// thumbnail box, in list order and a few files ahead. The add takes what was
+// read when the file is still as it was read and otherwise reads it itself,
+// so that what an add does, finds and reports stays the same; a list that
+// ends early (Stop, the album's limit) just leaves the rest unmade.
 #pragma once
+
+#include "imaging/Imaging.h"
 
 #include <windows.h>
 
@@ -15,8 +17,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-struct ImgFileInfoRecord;
 
 class ThumbnailPrefetch {
 public:
@@ -28,11 +28,16 @@ public:
     ThumbnailPrefetch(const ThumbnailPrefetch&) = delete;
     ThumbnailPrefetch& operator=(const ThumbnailPrefetch&) = delete;
 
-    // The thumbnail made for the next entry of path in the list (entries
-    // before it are passed over), when that file was a JPEG with the facts
-    // given and the same last-write time; the caller frees it. Waits while it
-    // is being made; null when it was not made or not made from this file.
-    HGLOBAL Take(const std::string& path, const ImgFileInfoRecord& facts, const FILETIME& time);
+    // What the workers read of the next entry of path in the list (entries
+    // before it are passed over; waits while it is being read): true when
+    // they read it as a picture and the file still has the size and
+    // last-write time they saw; facts and time are then its information
+    // record and last-write time, and thumbnail the thumbnail picture they
+    // made of a JPEG (null for other formats; the caller frees it). False
+    // when they did not read it (not started yet, not a picture, not in the
+    // list) or the file has changed since: the caller reads it itself.
+    bool Take(const std::string& path, ImgFileInfoRecord& facts, FILETIME& time,
+              HGLOBAL& thumbnail);
 
     // How many entries the workers have finished so far.
     int MadeCount();
@@ -46,7 +51,9 @@ private:
         std::string path;
         State state = State::Waiting;
         HGLOBAL thumbnail = nullptr;
-        uint32_t fileSize = 0, width = 0, height = 0;
+        // Read as a picture: its information record and last-write time.
+        bool read = false;
+        ImgFileInfoRecord facts{};
         FILETIME time{};
     };
     void Work();

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <unordered_map>
 
 namespace forms {
 
@@ -24,7 +26,6 @@ struct DragInfo {
     POINT at{};
 };
 DragInfo g_drag;
-const char kPropName[] = "QuillonControl";
 const char kControlClass[] = "QuillonControl";
 thread_local TWinControl* tlsCreating = nullptr;
 thread_local bool tlsInWheel = false;
@@ -249,7 +250,8 @@ void TControl::DblClick() {
 }
 
 void TControl::Invalidate() {
-    if (parent_ && parent_->HandleAllocated() && visible_) {
+    // A hidden parent is drawn whole when it is shown.
+    if (parent_ && parent_->HandleAllocated() && visible_ && parent_->visible_) {
         RECT r = BoundsRect();
         InvalidateRect(parent_->Handle(), &r, TRUE);
     }
@@ -599,19 +601,45 @@ TWinControl::~TWinControl() {
         DeleteObject(brush_);
 }
 
+namespace {
+
+// The control of each window of this process that carries one. Kept here,
+// not as a window property: it is looked up for every message, and a
+// property would be asked of the system each time. Only this process's
+// windows are in it (another program built on this library has its own).
+struct AttachedControls {
+    std::mutex lock;
+    std::unordered_map<HWND, TWinControl*> map;
+};
+AttachedControls& Attached() {
+    static AttachedControls* attached = new AttachedControls;
+    return *attached;
+}
+
+void Detach(HWND h) {
+    AttachedControls& a = Attached();
+    std::lock_guard<std::mutex> guard(a.lock);
+    a.map.erase(h);
+}
+
+} // namespace
+
 void TWinControl::Attach(HWND h, TWinControl* c) {
-    SetPropA(h, kPropName, c);
+    {
+        AttachedControls& a = Attached();
+        std::lock_guard<std::mutex> guard(a.lock);
+        a.map[h] = c;
+    }
     c->handle_ = h;
 }
 
 TWinControl* TWinControl::FindControl(HWND h) {
-    // Only windows of this process carry our objects: another program built
-    // on this library has the same property on its windows, with its own
-    // addresses (a drag or a point test can meet such a window).
-    DWORD process = 0;
-    if (!h || !GetWindowThreadProcessId(h, &process) || process != GetCurrentProcessId())
+    if (!h)
         return nullptr;
-    return static_cast<TWinControl*>(GetPropA(h, kPropName));
+    AttachedControls& a = Attached();
+    std::lock_guard<std::mutex> guard(a.lock);
+    const auto it = a.map.find(h);
+    return it == a.map.end() ? nullptr : it->second;
 }
 
 void TWinControl::SetParent(TWinControl* p) {
@@ -733,7 +761,7 @@ void TWinControl::DestroyHandle() {
         SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(oldProc_));
         oldProc_ = nullptr;
     }
-    RemovePropA(h, kPropName);
+    Detach(h);
     handle_ = nullptr;
     DestroyWindow(h);
 }
@@ -797,6 +825,20 @@ void TWinControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     TControl::SetBounds(ALeft, ATop, AWidth, AHeight);
 }
 
+void TWinControl::ShowAt(int ALeft, int ATop) {
+    if (!handle_ || visible_) {
+        SetBounds(ALeft, ATop, width_, height_);
+        SetVisible(true);
+        return;
+    }
+    windowAway_ = false;
+    visible_ = true;
+    SetWindowPos(handle_, nullptr, ALeft, ATop, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    UpdateBoundsFromWindow();
+    RequestAlign();
+}
+
 void TWinControl::UpdateBoundsFromWindow() {
     if (!handle_)
         return;
@@ -836,7 +878,8 @@ void TWinControl::SetText(const std::string& s) {
 }
 
 void TWinControl::Invalidate() {
-    if (handle_)
+    // A hidden window is drawn whole when it is shown.
+    if (handle_ && visible_)
         InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -999,7 +1042,23 @@ void TWinControl::ScrollBy(int dx, int dy) {
     if (batch)
         EndDeferWindowPos(batch);
     if (handle_)
-        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        ScrollShownPixels(dx, dy, client);
+}
+
+void TWinControl::ScrollShownPixels(int dx, int dy, const RECT& client) {
+    // The picture on the screen, the children's included (the device
+    // context does not leave them out), moves with them; only what was not
+    // on the screen before (the area coming into sight, parts that were
+    // covered) is drawn again.
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    HDC dc = GetDCEx(handle_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
+    const bool scrolled = update && dc && ScrollDC(dc, dx, dy, &client, &client, update, nullptr);
+    if (dc)
+        ReleaseDC(handle_, dc);
+    RedrawWindow(handle_, nullptr, scrolled ? update : nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    if (update)
+        DeleteObject(update);
 }
 
 void TWinControl::PlaceAwayChildren() {
@@ -1170,7 +1229,7 @@ LRESULT CALLBACK TWinControl::StdWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
         Application->HandleException(std::current_exception());
     }
     if (msg == WM_NCDESTROY && FindControl(h) == c) {
-        RemovePropA(h, kPropName);
+        Detach(h);
         c->handle_ = nullptr;
         c->oldProc_ = nullptr;
     }

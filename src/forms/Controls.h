@@ -302,6 +302,9 @@ public:
     int ClientWidth() const override;
     int ClientHeight() const override;
     void SetBounds(int ALeft, int ATop, int AWidth, int AHeight) override;
+    // Moves the control to (left, top) and shows it: what SetBounds and
+    // SetVisible(true) do, a hidden window moved and shown in one step.
+    void ShowAt(int ALeft, int ATop);
     std::string GetText() const override;
     void SetText(const std::string& s) override;
     void Invalidate() override;
@@ -391,6 +394,8 @@ protected:
     bool windowAway_ = false;
     // Moves every child window left away to the place its fields give.
     void PlaceAwayChildren();
+    // The shown pixels of the client area moved by (dx, dy) after a scroll.
+    void ScrollShownPixels(int dx, int dy, const RECT& client);
 
 private:
     static void Attach(HWND h, TWinControl* c);

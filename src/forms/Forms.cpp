@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace forms {
 
@@ -42,7 +43,12 @@ void TControlScrollBar::SetPosition(int p) {
     else
         control_->ScrollBy(0, delta);
     if (control_->HandleAllocated()) {
-        SetScrollPos(control_->Handle(), kind_ == sbHorizontal ? SB_HORZ : SB_VERT, p, TRUE);
+        SCROLLINFO si{};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_POS;
+        si.nPos = p;
+        if (control_->SetBarInfo(kind_ == sbHorizontal ? SB_HORZ : SB_VERT, si))
+            control_->InvalidateScrollBars();
         applied_.pos = p;
     }
 }
@@ -71,6 +77,8 @@ TScrollingWinControl::TScrollingWinControl(TComponent* AOwner)
 void TScrollingWinControl::InitWnd() {
     TWinControl::InitWnd();
     horz_.applied_.valid = vert_.applied_.valid = false; // a new window has its own bars
+    barsDrawnAt_ = 0;
+    barsPending_ = false;
     UpdateScrollBars();
 }
 
@@ -99,6 +107,7 @@ void TScrollingWinControl::UpdateScrollBars() {
     if (!handle_ || updatingBars_)
         return;
     updatingBars_ = true;
+    bool changed = false;
     for (int pass = 0; pass < 2; ++pass) {
         CalcAutoRange();
         for (TControlScrollBar* bar : {&horz_, &vert_}) {
@@ -124,13 +133,80 @@ void TScrollingWinControl::UpdateScrollBars() {
             auto& applied = bar->applied_;
             if (!applied.valid || applied.max != si.nMax || applied.page != si.nPage ||
                 applied.pos != si.nPos)
-                SetScrollInfo(handle_, which, &si, TRUE);
+                changed = SetBarInfo(which, si) || changed;
             if (!applied.valid || applied.shown != show)
                 ShowScrollBar(handle_, which, show);
             applied = {true, si.nMax, si.nPage, si.nPos, show};
         }
     }
+    if (changed)
+        InvalidateScrollBars();
     updatingBars_ = false;
+}
+
+namespace {
+
+// What a window's scroll bar shows: its place, its thumb and the state of
+// its parts.
+struct BarLook {
+    bool known = false;
+    SCROLLBARINFO info{};
+    bool Shown() const { return known && !(info.rgstate[0] & STATE_SYSTEM_INVISIBLE); }
+    bool operator==(const BarLook& o) const {
+        if (known && o.known && !Shown() && !o.Shown())
+            return true; // a hidden bar shows nothing
+        return known && o.known && EqualRect(&info.rcScrollBar, &o.info.rcScrollBar) &&
+               info.xyThumbTop == o.info.xyThumbTop &&
+               info.xyThumbBottom == o.info.xyThumbBottom &&
+               std::equal(std::begin(info.rgstate), std::end(info.rgstate),
+                          std::begin(o.info.rgstate));
+    }
+};
+
+BarLook LookOf(HWND h, int which) {
+    BarLook look;
+    look.info.cbSize = sizeof look.info;
+    look.known = GetScrollBarInfo(h, which == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL,
+                                  &look.info) != 0;
+    return look;
+}
+
+} // namespace
+
+bool TScrollingWinControl::SetBarInfo(int which, const SCROLLINFO& si) {
+    const BarLook before = LookOf(handle_, which);
+    SetScrollInfo(handle_, which, &si, FALSE);
+    return !(LookOf(handle_, which) == before);
+}
+
+void TScrollingWinControl::InvalidateScrollBars() {
+    // Drawn at most ten times a second, more than the eye follows: a change
+    // that comes sooner after the last drawing waits for the tenth's end, and
+    // the changes in between are drawn together then.
+    const DWORD now = GetTickCount();
+    if (barsDrawnAt_ != 0 && now - barsDrawnAt_ < kBarFrameMs) {
+        if (!barsPending_)
+            barsPending_ =
+                SetTimer(handle_, kBarTimer, kBarFrameMs - (now - barsDrawnAt_), nullptr) != 0;
+        if (barsPending_)
+            return;
+    }
+    barsDrawnAt_ = now == 0 ? 1 : now;
+    // The window's frame outside the client area, in client coordinates.
+    RECT window, client;
+    GetWindowRect(handle_, &window);
+    GetClientRect(handle_, &client);
+    POINT origin{0, 0};
+    ::ClientToScreen(handle_, &origin);
+    OffsetRect(&window, -origin.x, -origin.y);
+    HRGN frame = CreateRectRgnIndirect(&window);
+    HRGN inside = CreateRectRgnIndirect(&client);
+    if (frame && inside && CombineRgn(frame, frame, inside, RGN_DIFF) != NULLREGION)
+        RedrawWindow(handle_, nullptr, frame, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    if (inside)
+        DeleteObject(inside);
+    if (frame)
+        DeleteObject(frame);
 }
 
 void TScrollingWinControl::Scroll(TControlScrollBar& bar, UINT code) {
@@ -169,6 +245,14 @@ void TScrollingWinControl::Scroll(TControlScrollBar& bar, UINT code) {
 }
 
 void TScrollingWinControl::Dispatch(TMessage& m) {
+    if (m.Msg == WM_TIMER && m.WParam == kBarTimer) {
+        KillTimer(handle_, kBarTimer);
+        barsPending_ = false;
+        barsDrawnAt_ = 0;
+        InvalidateScrollBars();
+        m.Result = 0;
+        return;
+    }
     if ((m.Msg == WM_HSCROLL || m.Msg == WM_VSCROLL) && m.LParam == 0) {
         Scroll(m.Msg == WM_HSCROLL ? horz_ : vert_, LOWORD(m.WParam));
         m.Result = 0;
@@ -1061,8 +1145,14 @@ LRESULT CALLBACK CursorHook(int code, WPARAM w, LPARAM l) {
 
 void TScreen::SetCursor(TCursor c) {
     cursor_ = c;
-    if (!hook_ && Application->IsMainThread())
+    // The hook is needed only while the override stands: every message sent
+    // passes it (a round of calls to the system each time).
+    if (c == crDefault && hook_ && Application->IsMainThread()) {
+        UnhookWindowsHookEx(hook_);
+        hook_ = nullptr;
+    } else if (c != crDefault && !hook_ && Application->IsMainThread()) {
         hook_ = SetWindowsHookExA(WH_CALLWNDPROCRET, CursorHook, nullptr, GetCurrentThreadId());
+    }
     if (c != crDefault) {
         ::SetCursor(CursorHandle(c));
     } else {

@@ -71,11 +71,24 @@ protected:
     void InitWnd() override;
     void ChildrenChanged() override { UpdateScrollBars(); }
     void CalcAutoRange();
+    // The scroll bars are drawn with the next painting of the window, once
+    // however often they changed before it.
+    void InvalidateScrollBars();
+    // Sets a scroll bar's values without drawing it; true when what the bar
+    // shows has changed (a bar whose thumb stays on the same pixels is not
+    // drawn again).
+    bool SetBarInfo(int which, const SCROLLINFO& si);
     void Scroll(TControlScrollBar& bar, UINT code);
 
     TControlScrollBar horz_;
     TControlScrollBar vert_;
     bool updatingBars_ = false;
+    // The scroll bars' last drawing (tick count, 0 none yet) and a drawing
+    // waiting for the end of its frame (on the timer kBarTimer).
+    static constexpr UINT_PTR kBarTimer = 0x5142;
+    static constexpr DWORD kBarFrameMs = 100;
+    DWORD barsDrawnAt_ = 0;
+    bool barsPending_ = false;
 };
 
 enum TFormBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };

@@ -441,6 +441,12 @@ void TCanvas::StretchDraw(const RECT& r, const TBitmap& bmp) {
     HDC dc = Handle();
     bmp.Dormant();
     BitmapDc src(dc, bmp.Handle());
+    if (r.right - r.left == bmp.Width() && r.bottom - r.top == bmp.Height()) {
+        // Nothing to stretch: a plain copy gives the same pixels.
+        BitBlt(dc, r.left, r.top, bmp.Width(), bmp.Height(), src.dc(), 0, 0, SRCCOPY);
+        Changed();
+        return;
+    }
     int oldMode = SetStretchBltMode(dc, HALFTONE);
     POINT oldOrg;
     SetBrushOrgEx(dc, 0, 0, &oldOrg);

@@ -103,7 +103,7 @@ void TfrmMain::OnImageAdded(TMessage& m) {
     const CImageOpe& e = *g_ImageOpe;
     int index = static_cast<int>(m.WParam);
     if (g_Flames->Item(index)) {
-        g_Flames->Cell(index)->LoadThumbnail(e.ThumbnailFile);
+        g_Flames->ReloadThumbnail(index, e.ThumbnailFile);
     } else {
         index = g_Flames->AddItem(index, e.ThumbnailFile);
         if (index < 0)

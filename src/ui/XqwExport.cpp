@@ -228,8 +228,7 @@ void TfrmMain::mnuFmtClick(TObject*) {
         ++converted;
 
         g_ImageOpe->MakeResizedCopy(item->thumbnailFile, target, 100, 75);
-        if (SFrame* cell = g_Flames->Cell(i))
-            cell->LoadThumbnail(item->thumbnailFile);
+        g_Flames->ReloadThumbnail(i, item->thumbnailFile);
         // The size of the picture written: with Keep Image Size the target
         // may have been held to the dialog's limits, never the picture.
         ImgFileInfoRecord info{};

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <set>
+#include <vector>
 
 using namespace forms;
 using testsupport::TempDir;
@@ -542,6 +543,48 @@ TEST_F(FramesTest, ThumbnailThatCannotBeReadKeepsTheCurrentOne) {
     EXPECT_EQ(cell->thumbnail->Width(), 40);
     EXPECT_EQ(cell->backImage->Width(), 40);
     EXPECT_EQ(cell->backImage->Height(), 30);
+}
+
+// Each cell's back image shows the back picture stretched to the cell's
+// thumbnail size, pixel for pixel as the back image would stretch it, also
+// after a move or a reload brings a thumbnail of another size.
+TEST_F(FramesTest, BackPictureIsStretchedToEachThumbnailSize) {
+    TBitmap back;
+    back.SetSize(105, 80);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 105; ++x)
+            back.Canvas()->SetPixel(x, y, static_cast<TColor>(RGB(x * 2, y * 3, (x * y) % 256)));
+    TPicture picture;
+    picture.Assign(&back);
+    list->BackPicture = &picture;
+    AddItems(3);
+    const std::string small = dir.Path() + "\\small.bmp";
+    WriteBmp(small, 40, 30, RGB(1, 2, 3));
+    std::snprintf(list->items[1]->thumbnailFile, MAX_PATH, "%s", small.c_str());
+    ASSERT_TRUE(list->MoveItem(2, 1)); // cell 2 reloaded with the small thumbnail
+    ASSERT_EQ(list->AddItem(3, small), 3);
+    const auto pixels = [](TBitmap& b) {
+        std::vector<COLORREF> p;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x)
+                p.push_back(b.Canvas()->Pixel(x, y));
+        return p;
+    };
+    for (int i : {0, 2, 3}) {
+        TImage* image = list->cells[i]->backImage;
+        const int w = list->cells[i]->thumbnail->Width(), h = list->cells[i]->thumbnail->Height();
+        EXPECT_EQ(image->Width(), w) << i;
+        EXPECT_EQ(image->Height(), h) << i;
+        TBitmap expected;
+        expected.SetSize(w, h);
+        expected.Canvas()->StretchDraw({0, 0, w, h}, back);
+        ASSERT_EQ(image->Picture()->Width(), w) << i;
+        ASSERT_EQ(image->Picture()->Height(), h) << i;
+        EXPECT_TRUE(pixels(*image->Picture()->Bitmap()) == pixels(expected)) << i;
+    }
+    EXPECT_EQ(list->cells[2]->backImage->Width(), 40);
+    EXPECT_EQ(list->cells[3]->backImage->Width(), 40);
+    list->BackPicture = nullptr;
 }
 
 TEST_F(FramesTest, FindItemAtPointAndDragScroll) {

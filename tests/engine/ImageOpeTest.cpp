@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using testsupport::MediaPath;
@@ -346,6 +347,52 @@ TEST_F(ImageOpeTest, WorkingNamesAreFreeOnlyWithoutAnyFileOfTheirBase) {
     EXPECT_TRUE(deleted);
     EXPECT_EQ(GetFileAttributesA((dir + "yxv1000.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(GetFileAttributesA((elsewhere / "yxv1001.jpg").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// While a list is loaded (a prefetch in force) the program folder is read
+// for the taken numbers once; the list's pictures get the names that adds one
+// by one get: a number that any file of its base owns is passed over.
+TEST_F(ImageOpeTest, AListLoadNamesItsPicturesAsSingleAddsDo) {
+    const std::string dir = engine->ProgramFolder();
+    TempDir tmp;
+    const std::string jpeg = MediaPath("imaging/baseline.jpg"), bad = tmp / "bad.jpg";
+    ASSERT_TRUE(testsupport::WriteFileBytes(bad, "no picture"));
+    const std::vector<std::string> list = {jpeg, bad, MediaPath("imaging/bmp24.bmp"), jpeg};
+    for (const bool loading : {false, true}) {
+        engine->DeleteMatchingFiles(dir + "yxv*.*");
+        testsupport::WriteFileBytes(dir + "yxv1000TN.bmp", "t");
+        testsupport::WriteFileBytes(dir + "yxv1001.jpg", "a"); // a picture without its thumbnail
+        testsupport::WriteFileBytes(dir + "yxv1003tn.BMP", "t");
+        g_added.clear();
+        {
+            ThumbnailPrefetch ahead(loading ? list : std::vector<std::string>{});
+            std::optional<PrefetchScope> scope;
+            if (loading)
+                scope.emplace(*engine, ahead);
+            for (const std::string& f : list)
+                engine->AddImage(f, 0);
+        }
+        std::vector<std::string> names;
+        for (const Added& a : g_added)
+            names.push_back(a.albumFile);
+        EXPECT_EQ(names, (std::vector<std::string>{dir + "yxv1002.jpg", dir + "yxv1004.bmp",
+                                                   dir + "yxv1005.jpg"}))
+            << (loading ? "list load" : "single adds");
+    }
+    EXPECT_EQ(engine->Prefetch, nullptr);
+
+    // A number freed between two loads is free for the next one.
+    for (const char* expected : {"yxv1006.jpg", "yxv1003.jpg"}) {
+        g_added.clear();
+        {
+            ThumbnailPrefetch ahead({jpeg});
+            PrefetchScope scope(*engine, ahead);
+            engine->AddImage(jpeg, 0);
+        }
+        ASSERT_EQ(g_added.size(), 1u);
+        EXPECT_EQ(g_added[0].albumFile, dir + expected);
+        engine->DeleteMatchingFiles(dir + "yxv1003*");
+    }
 }
 
 TEST_F(ImageOpeTest, CountImagesByKind) {

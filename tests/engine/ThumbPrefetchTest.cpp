@@ -1,5 +1,6 @@
-// Thumbnails made ahead for a list of files: handed out only for the file
-// they were made from, in list order, and never for other formats.
+// Thumbnails made ahead for a list of files: what the workers read is handed
+// out only for the file as it still is, in list order; thumbnails only of
+// JPEGs.
 #include "engine/Image.h"
 #include "engine/ThumbPrefetch.h"
 #include "imaging/Imaging.h"
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -42,9 +45,37 @@ bool MadeAtLeast(ThumbnailPrefetch& ahead, int n) {
     return ahead.MadeCount() >= n;
 }
 
-HGLOBAL Take(ThumbnailPrefetch& ahead, const std::string& path) {
-    const Facts f = FactsOf(path);
-    return ahead.Take(path, f.info, f.time);
+// What the prefetch hands out for the path: nothing (false), or the facts,
+// which must be those the file itself gives, and the thumbnail (null or
+// not, as expected).
+bool Taken(ThumbnailPrefetch& ahead, const std::string& path, bool thumbnailExpected) {
+    Facts got;
+    HGLOBAL thumbnail = nullptr;
+    if (!ahead.Take(path, got.info, got.time, thumbnail))
+        return false;
+    const Facts own = FactsOf(path);
+    EXPECT_EQ(std::memcmp(&got.info, &own.info, sizeof own.info), 0) << path;
+    EXPECT_EQ(CompareFileTime(&got.time, &own.time), 0) << path;
+    EXPECT_EQ(thumbnail != nullptr, thumbnailExpected) << path;
+    if (thumbnail) {
+        HGLOBAL made = CImageOpe::JpegThumbnail(path, own.info.width, own.info.height);
+        EXPECT_TRUE(made);
+        if (made) {
+            EXPECT_EQ(Bytes(thumbnail), Bytes(made)) << "the same picture as made by the add";
+            ImgFree(made);
+        }
+        ImgFree(thumbnail);
+    }
+    return true;
+}
+
+// Gives the file another last-write time.
+void SetWriteTime(const std::string& path, FILETIME t) {
+    HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t));
+    CloseHandle(h);
 }
 
 } // namespace
@@ -64,34 +95,31 @@ TEST(ThumbnailPrefetch, HandsOutWhatTheFileItselfGivesInListOrder) {
 
     // The workers run a few entries ahead of the last one taken.
     ASSERT_TRUE(MadeAtLeast(ahead, 3));
-    const Facts f0 = FactsOf(jpegs[0]);
-    HGLOBAL own = CImageOpe::JpegThumbnail(jpegs[0], f0.info.width, f0.info.height);
-    ASSERT_TRUE(own);
-    HGLOBAL first = Take(ahead, jpegs[0]);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(Bytes(first), Bytes(own)) << "the same picture as made by the add";
-    ImgFree(first);
-    ImgFree(own);
-    // Other formats and unreadable files are left to the add.
-    EXPECT_EQ(Take(ahead, bmp), nullptr);
-    EXPECT_EQ(Take(ahead, bad), nullptr);
-    // A file changed since its thumbnail was made (the add sees another
-    // last-write time or size): not handed out.
+    EXPECT_TRUE(Taken(ahead, jpegs[0], true));
+    // Other formats are read, their pictures left to the add; a file that is
+    // no picture is left to the add altogether.
+    EXPECT_TRUE(Taken(ahead, bmp, false));
+    EXPECT_FALSE(Taken(ahead, bad, false));
+    // A file changed since it was read (another last-write time, another
+    // size): not handed out.
     ASSERT_TRUE(MadeAtLeast(ahead, 6));
-    Facts changed = FactsOf(jpegs[1]);
-    changed.time.dwLowDateTime += 10000000;
-    EXPECT_EQ(ahead.Take(jpegs[1], changed.info, changed.time), nullptr);
-    changed = FactsOf(jpegs[2]);
-    changed.info.fileSize += 1;
-    EXPECT_EQ(ahead.Take(jpegs[2], changed.info, changed.time), nullptr);
+    FILETIME later = FactsOf(jpegs[1]).time;
+    later.dwHighDateTime += 1;
+    SetWriteTime(jpegs[1], later);
+    EXPECT_FALSE(Taken(ahead, jpegs[1], true));
+    const FILETIME before = FactsOf(jpegs[2]).time;
+    FILE* f = std::fopen(jpegs[2].c_str(), "ab");
+    ASSERT_TRUE(f);
+    std::fputc(0, f);
+    std::fclose(f);
+    SetWriteTime(jpegs[2], before); // the size alone differs
+    EXPECT_FALSE(Taken(ahead, jpegs[2], true));
     // Entries passed over are never handed out later; a name not (or no
     // longer) ahead in the list gets nothing.
     ASSERT_TRUE(MadeAtLeast(ahead, 8));
-    HGLOBAL fifth = Take(ahead, jpegs[4]);
-    EXPECT_NE(fifth, nullptr);
-    ImgFree(fifth);
-    EXPECT_EQ(Take(ahead, jpegs[3]), nullptr);
-    EXPECT_EQ(Take(ahead, tmp / "elsewhere.jpg"), nullptr);
+    EXPECT_TRUE(Taken(ahead, jpegs[4], true));
+    EXPECT_FALSE(Taken(ahead, jpegs[3], true));
+    EXPECT_FALSE(Taken(ahead, tmp / "elsewhere.jpg", true));
     // jpegs[5] stays untaken: the prefetch frees it when it goes.
 }
 
@@ -106,7 +134,10 @@ TEST(ThumbnailPrefetch, EndsAtOnceWhenTheListIsLeftEarly) {
     for (int taken = 0; taken < 3; ++taken) {
         ThumbnailPrefetch ahead(jpegs);
         for (int i = 0; i < taken; ++i) {
-            HGLOBAL h = Take(ahead, jpegs[size_t(i)]);
+            ImgFileInfoRecord facts{};
+            FILETIME time{};
+            HGLOBAL h = nullptr;
+            ahead.Take(jpegs[size_t(i)], facts, time, h);
             if (h)
                 ImgFree(h);
         }

@@ -416,6 +416,48 @@ TEST_F(FormsTest, ScrollBoxClampsPositionAndMovesChildren) {
     EXPECT_EQ(bar->Position(), 60);
 }
 
+// The scroll bar's values follow every change at once, though the bar is
+// drawn at most ten times a second; a hidden window shown at a place stands
+// there at once.
+TEST_F(FormsTest, ScrollBarValuesFollowAtOnceAndShowAtPlacesAndShows) {
+    frm->Show();
+    TScrollBox* box = frm->sbTN;
+    TControlScrollBar* bar = box->VertScrollBar();
+    for (int p : {40, 80, 20, 0}) {
+        bar->SetPosition(p);
+        EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), p);
+        EXPECT_EQ(frm->pnlCell->Top(), 10 - p);
+    }
+    // The drawing that waited comes and changes nothing of it.
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < 250) {
+        Application->ProcessMessages();
+        Sleep(5);
+    }
+    EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), 0);
+    EXPECT_EQ(bar->Position(), 0);
+
+    auto* panel = new TPanel(box);
+    panel->SetVisible(false);
+    panel->SetBounds(0, 0, 30, 20);
+    panel->SetParent(box);
+    ASSERT_FALSE(IsWindowVisible(panel->Handle()));
+    for (const POINT at : {POINT{7, 9}, POINT{50, 60}}) {
+        panel->ShowAt(at.x, at.y);
+        EXPECT_TRUE(panel->Visible());
+        EXPECT_TRUE(IsWindowVisible(panel->Handle()));
+        EXPECT_EQ(panel->Left(), at.x);
+        EXPECT_EQ(panel->Top(), at.y);
+        EXPECT_EQ(panel->Width(), 30);
+        RECT r;
+        GetWindowRect(panel->Handle(), &r);
+        MapWindowPoints(HWND_DESKTOP, box->Handle(), reinterpret_cast<POINT*>(&r), 2);
+        EXPECT_EQ(r.left, at.x);
+        EXPECT_EQ(r.top, at.y);
+    }
+    panel->Free();
+}
+
 // A long column of child windows: the ones scrolled past stay out of sight
 // until needed, yet every child reports its scrolled place and every window
 // in sight stands where its control says, after scrolls and a resize.
