@@ -120,7 +120,7 @@ public:
         // the dialog (posted, so that the press never waits on the dialog).
         std::function<std::string(HWND)> act;
         // The step is over before the dialog closes (null: only its closing ends it).
-        std::function<bool(HWND)> done;
+        std::function<bool(HWND)> done = nullptr;
         // The window class looked for; null: any (a form of the program).
         const char* className = "#32770";
     };
