@@ -165,32 +165,50 @@ bool CImageOpe::Finish() {
     return true;
 }
 
+namespace {
+
+// The album number a program-folder file holds: its name is "yxv1", three
+// digits and then "TN.bmp" (the thumbnail) or an extension (the album file).
+// -1 for any other name.
+int AlbumNumberOf(const std::string& fileName) {
+    const std::string name = Lower(fileName);
+    if (name.size() < 8 || name.compare(0, 4, "yxv1") != 0)
+        return -1;
+    for (size_t i = 4; i < 7; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return -1;
+    const std::string rest = name.substr(7);
+    if (rest != "tn.bmp" && rest[0] != '.')
+        return -1;
+    return std::stoi(name.substr(4, 3));
+}
+
+} // namespace
+
+std::string CImageOpe::AlbumBase(int n) const {
+    return programFolder_ + "yxv1" + ThreeDigits(n);
+}
+
 bool CImageOpe::NumberTaken(int n) {
-    const std::string base = programFolder_ + "yxv1" + ThreeDigits(n);
     // A number is free only when no file of its base exists at all: a
     // picture whose thumbnail is missing still owns its album file.
     bool taken = false;
     WIN32_FIND_DATAA fd;
-    HANDLE h = FindFirstFileA((base + "*").c_str(), &fd);
+    HANDLE h = FindFirstFileA((AlbumBase(n) + "*").c_str(), &fd);
     if (h != INVALID_HANDLE_VALUE) {
-        const std::string stem = base.substr(programFolder_.size());
-        do {
-            const std::string name = fd.cFileName;
-            if (Lower(name) == Lower(stem + "TN.bmp") ||
-                (name.size() > stem.size() && name[stem.size()] == '.'))
-                taken = true;
-        } while (!taken && FindNextFileA(h, &fd));
+        do
+            taken = AlbumNumberOf(fd.cFileName) == n;
+        while (!taken && FindNextFileA(h, &fd));
         FindClose(h);
     }
     return taken;
 }
 
 std::string CImageOpe::NewAlbumName(int start) {
-    const auto baseOf = [this](int n) { return programFolder_ + "yxv1" + ThreeDigits(n); };
     if (!Prefetch) {
         for (int n = start < 0 ? 0 : start; n < 1000; ++n)
             if (!NumberTaken(n))
-                return baseOf(n);
+                return AlbumBase(n);
         return {};
     }
     const auto exists = [](const std::string& path) {
@@ -203,20 +221,15 @@ std::string CImageOpe::NewAlbumName(int start) {
         HANDLE h = FindFirstFileA((programFolder_ + "yxv1*").c_str(), &fd);
         if (h != INVALID_HANDLE_VALUE) {
             do {
-                const std::string name = Lower(fd.cFileName);
-                if (name.size() < 8 || !std::isdigit(static_cast<unsigned char>(name[4])) ||
-                    !std::isdigit(static_cast<unsigned char>(name[5])) ||
-                    !std::isdigit(static_cast<unsigned char>(name[6])))
-                    continue;
-                const std::string rest = name.substr(7);
-                if (rest == "tn.bmp" || rest[0] == '.')
-                    numbers_.taken[static_cast<size_t>(std::stoi(name.substr(4, 3)))] = true;
+                const int n = AlbumNumberOf(fd.cFileName);
+                if (n >= 0)
+                    numbers_.taken[static_cast<size_t>(n)] = true;
             } while (FindNextFileA(h, &fd));
             FindClose(h);
         }
     } else if (numbers_.given >= 0) {
         // The add that took the last number made its files, or failed first.
-        const std::string base = baseOf(numbers_.given);
+        const std::string base = AlbumBase(numbers_.given);
         numbers_.taken[static_cast<size_t>(numbers_.given)] =
             exists(base + "TN.bmp") ||
             (AlbumFile.compare(0, base.size(), base) == 0 && exists(AlbumFile)) ||
@@ -225,10 +238,10 @@ std::string CImageOpe::NewAlbumName(int start) {
     numbers_.given = -1;
     for (int n = start < 0 ? 0 : start; n < 1000; ++n) {
         // A thumbnail made meanwhile by someone else still counts.
-        if (numbers_.taken[static_cast<size_t>(n)] || exists(baseOf(n) + "TN.bmp"))
+        if (numbers_.taken[static_cast<size_t>(n)] || exists(AlbumBase(n) + "TN.bmp"))
             continue;
         numbers_.given = n;
-        return baseOf(n);
+        return AlbumBase(n);
     }
     return {};
 }

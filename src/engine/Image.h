@@ -180,6 +180,9 @@ public:
 private:
     bool AlbumFull();
     bool Finish();
+    // The album working name of a number, without extension:
+    // program folder + "yxv1" + three digits.
+    std::string AlbumBase(int n) const;
     // Whether an album number is taken: no file of its base may exist.
     bool NumberTaken(int n);
     // While a list is loaded (a prefetch is in force) the program folder is
