@@ -150,9 +150,6 @@ TEST_F(AutoRun, StopEndsTheRunWithTheAlbumIntact) {
     EXPECT_EQ(DeckMode(), dmStop);
 }
 
-// An album two pictures short of 200: a photo run of five takes two and, at
-// the next scene, finds the album full: the 200-picture limit box, and the
-// run ends; no picture is lost.
 // An interval run of four into an album of 196 ends after the picture that
 // leaves 199 in the album, one short, with no box and nothing reported.
 TEST_F(AutoRun, IntervalRunEndsWhenTheAlbumHolds199) {
@@ -171,6 +168,9 @@ TEST_F(AutoRun, IntervalRunEndsWhenTheAlbumHolds199) {
     EXPECT_EQ(DeckMode(), dmStop);
 }
 
+// An album two pictures short of 200: a photo run of five takes two and, at
+// the next scene, finds the album full: the 200-picture limit box, and the
+// run ends; no picture is lost.
 TEST_F(AutoRun, AlbumFillingTo200EndsTheRun) {
     sim.Do("set 6 mode=5 frames=100 scenes=200,300,400,500,600");
     host.albumBase = 198;
