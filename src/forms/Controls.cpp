@@ -1050,11 +1050,23 @@ void TWinControl::ScrollShownPixels(int dx, int dy, const RECT& client) {
     // context does not leave them out), moves with them; only what was not
     // on the screen before (the area coming into sight, parts that were
     // covered) is drawn again.
+    // What still waits to be painted (a strip an earlier scroll uncovered,
+    // when scrolls come faster than the painting) shows old pixels: those
+    // move with the rest, so the waiting area moves too and is painted at
+    // its new place.
     HRGN update = CreateRectRgn(0, 0, 0, 0);
+    HRGN waiting = CreateRectRgn(0, 0, 0, 0);
+    const bool wasWaiting = waiting && GetUpdateRgn(handle_, waiting, FALSE) > NULLREGION;
     HDC dc = GetDCEx(handle_, nullptr, DCX_CACHE | DCX_CLIPSIBLINGS);
     const bool scrolled = update && dc && ScrollDC(dc, dx, dy, &client, &client, update, nullptr);
     if (dc)
         ReleaseDC(handle_, dc);
+    if (scrolled && wasWaiting) {
+        OffsetRgn(waiting, dx, dy);
+        CombineRgn(update, update, waiting, RGN_OR);
+    }
+    if (waiting)
+        DeleteObject(waiting);
     RedrawWindow(handle_, nullptr, scrolled ? update : nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
     if (update)

@@ -5,12 +5,14 @@
 #include "forms/DialogResult.h"
 #include "FileDialogUser.h"
 #include "TestSupport.h"
+#include "WindowPixels.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
 
+#include <functional>
 #include <thread>
 
 using ::testing::ElementsAre;
@@ -428,7 +430,9 @@ TEST_F(FormsTest, ScrollBarValuesFollowAtOnceAndShowAtPlacesAndShows) {
         EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), p);
         EXPECT_EQ(frm->pnlCell->Top(), 10 - p);
     }
-    // The drawing that waited comes and changes nothing of it.
+    // The drawing that waited comes and changes none of the values; the box
+    // then shows what a full repaint of it shows (four scrolls came without
+    // a paint between them).
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < 250) {
         Application->ProcessMessages();
@@ -436,6 +440,9 @@ TEST_F(FormsTest, ScrollBarValuesFollowAtOnceAndShowAtPlacesAndShows) {
     }
     EXPECT_EQ(GetScrollPos(box->Handle(), SB_VERT), 0);
     EXPECT_EQ(bar->Position(), 0);
+    UpdateWindow(box->Handle());
+    const auto shown = testsupport::WindowPixels::Of(box->Handle());
+    EXPECT_EQ(shown.DifferencesFrom(testsupport::WindowPixels::Repainted(box->Handle())), "");
 
     auto* panel = new TPanel(box);
     panel->SetVisible(false);
@@ -456,6 +463,64 @@ TEST_F(FormsTest, ScrollBarValuesFollowAtOnceAndShowAtPlacesAndShows) {
         EXPECT_EQ(r.top, at.y);
     }
     panel->Free();
+}
+
+// Scrolls that follow each other faster than the window is painted (queued
+// wheel turns, a dragged thumb, a held arrow): whatever way they come, once
+// the painting is done the box shows exactly what a full repaint of it shows.
+// A strip that one scroll uncovered and the next moved on before it was
+// painted must not stay behind with other pixels in it.
+TEST_F(FormsTest, ScrollsWithoutAPaintBetweenShowWhatAFullRepaintShows) {
+    TScrollBox* box = frm->sbTN;
+    frm->pnlCell->SetVisible(false);
+    std::vector<TPanel*> panels;
+    for (int i = 0; i < 16; ++i) {
+        auto* p = new TPanel(box);
+        p->SetParent(box);
+        p->SetBevelOuter(bvNone);
+        p->SetColor(static_cast<TColor>(RGB(40 + i * 12, 200 - i * 11, (i * 67) % 256)));
+        p->SetBounds(6 + (i % 2) * 70, 5 + (i / 2) * 37, 60, 31);
+        panels.push_back(p);
+    }
+    frm->Show();
+    TControlScrollBar* bar = box->VertScrollBar();
+    bar->Increment = 23;
+    const auto settle = [box] {
+        Application->ProcessMessages();
+        UpdateWindow(box->Handle());
+    };
+    settle();
+    using testsupport::WindowPixels;
+    // The box shows its panels: a picture that can tell a fault.
+    ASSERT_GE(WindowPixels::Repainted(box->Handle()).Colours(), 5u);
+
+    struct Way {
+        const char* name;
+        int from;
+        std::function<void()> scroll;
+    };
+    const HWND h = box->Handle();
+    const std::vector<Way> ways = {
+        {"SetPosition down", 10, [&] { bar->SetPosition(bar->Position() + 17); }},
+        {"SetPosition up", 150, [&] { bar->SetPosition(bar->Position() - 29); }},
+        {"line down", 10, [&] { SendMessageA(h, WM_VSCROLL, SB_LINEDOWN, 0); }},
+        {"line up", 150, [&] { SendMessageA(h, WM_VSCROLL, SB_LINEUP, 0); }},
+    };
+    for (const Way& way : ways) {
+        for (int n : {2, 3, 5}) {
+            bar->SetPosition(way.from);
+            settle();
+            for (int i = 0; i < n; ++i)
+                way.scroll(); // no painting between them
+            settle();
+            const WindowPixels shown = WindowPixels::Of(h);
+            const WindowPixels full = WindowPixels::Repainted(h);
+            EXPECT_EQ(shown.DifferencesFrom(full), "")
+                << way.name << " " << n << " times, to " << bar->Position();
+        }
+    }
+    for (TPanel* p : panels)
+        p->Free();
 }
 
 // A long column of child windows: the ones scrolled past stay out of sight

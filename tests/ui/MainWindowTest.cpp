@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "WindowPixels.h"
 
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -581,6 +582,45 @@ TEST_F(MainWindow, WheelMovesOneIncrementPerNotchWithinTheRange) {
     for (int i = 0; i < 30; ++i)
         main->Perform(CM_MOUSEWHEEL, MAKEWPARAM(0, 120), 0);
     EXPECT_EQ(bar->Position(), 0);
+    main->Hide();
+}
+
+// Wheel turns queued faster than the album is painted (a wheel spun fast):
+// once the painting is done, the album shows its cells and the white between
+// them exactly as a full repaint does, going down and going up.
+TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
+    main->Show();
+    ASSERT_NE(g_Flames, nullptr);
+    TempDir dir;
+    for (int k = 0; k < 40; ++k) {
+        const std::string thumb = dir / ("cell" + std::to_string(k) + "TN.bmp");
+        ASSERT_TRUE(WriteFileBytes(thumb, SmallBmp(100, 75)));
+        ASSERT_EQ(g_Flames->AddItem(k, thumb), k);
+    }
+    TControlScrollBar* bar = main->sbTN->VertScrollBar();
+    ASSERT_TRUE(bar->IsScrollBarVisible());
+    const HWND box = main->sbTN->Handle();
+    const auto settle = [box] {
+        Application->ProcessMessages();
+        UpdateWindow(box);
+    };
+    using testsupport::WindowPixels;
+    for (const short delta : {-120, 120}) {
+        for (const int turns : {2, 3, 6}) {
+            bar->SetPosition(delta < 0 ? 0 : bar->Range());
+            settle();
+            for (int i = 0; i < turns; ++i) // handled before any painting
+                PostMessageA(main->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), 0);
+            settle();
+            const WindowPixels shown = WindowPixels::Of(box);
+            const WindowPixels full = WindowPixels::Repainted(box);
+            EXPECT_GT(full.Colours(), 3u);
+            EXPECT_EQ(shown.DifferencesFrom(full), "")
+                << turns << " turns of " << delta << ", to " << bar->Position();
+        }
+    }
+    while (g_Flames->RemoveLast() >= 0) {
+    }
     main->Hide();
 }
 
