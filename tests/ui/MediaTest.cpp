@@ -1054,6 +1054,28 @@ TEST_F(Media, HtmlAlbumPagesPicturesAndLimit) {
     EXPECT_EQ(Ini(ini::HTML), "");
 }
 
+// Yes over a read-only index page: the page is written and left writable.
+TEST_F(Media, HtmlAlbumOverAReadOnlyIndexPage) {
+    AddSolid({0xFF0000}, 64, 48);
+    SelectAll();
+    const std::string index = dir / "kept.htm";
+    ASSERT_TRUE(WriteFileBytes(index, "old"));
+    ASSERT_TRUE(SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_READONLY));
+    chosen = {index};
+    answers = {IDYES, IDNO};
+    main->mnuHTML->Click();
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2"),
+                                        Text("MSG_HTMDISP")));
+    const DWORD attributes = GetFileAttributesA(index.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(index, bytes));
+    EXPECT_EQ(bytes.substr(0, 8), "<HTML>\r\n");
+    EXPECT_NE(bytes.find("kept/qyw001.htm"), std::string::npos);
+    SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // Movie, HTML album and multi-image sheet through the real save dialog,
 // typed into as a user would.
 TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
