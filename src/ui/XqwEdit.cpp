@@ -110,8 +110,8 @@ void TfrmMain::OnImageAdded(TMessage& m) {
             return;
     }
     AlbumItem* item = g_Flames->Item(index);
-    item->width = static_cast<int16_t>(e.Width);
-    item->height = static_cast<int16_t>(e.Height);
+    item->width = static_cast<uint16_t>(e.Width);
+    item->height = static_cast<uint16_t>(e.Height);
     item->formatCode = static_cast<int16_t>(e.FormatCode);
     item->sliceLevel = static_cast<uint16_t>(e.SliceLevel);
     item->fileSize = e.FileSize;

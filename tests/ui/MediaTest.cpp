@@ -1076,6 +1076,59 @@ TEST_F(Media, HtmlAlbumOverAReadOnlyIndexPage) {
     SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A panorama wider than 32767 (a side may be up to 65535): the HTML album's
+// width limit and the image save read its true sides.
+TEST_F(Media, PanoramaSidesAboveSignedSixteenBits) {
+    const std::string source = dir / "source.jpg";
+    HGLOBAL pano = ImgNew(40000, 800, 24, 0, 0, 255, 0, "", "", "");
+    ASSERT_TRUE(pano);
+    const bool made = ImgSaveJpeg(source.c_str(), pano, 0, 50, 0, "", 0, "", "", "");
+    ImgFree(pano);
+    ASSERT_TRUE(made);
+    Add(source);
+    SelectAll();
+    htmlScript = [](TfrmHTML& h) {
+        h.cbImgSize->SetChecked(true);
+        h.cbImgSizeClick(h.cbImgSize);
+        h.seMax->SetValue(1000);
+    };
+    // The image save's dialog is accepted as it opens.
+    int origWidth = 0, origHeight = 0;
+    bool keepOffered = true;
+    fmtScript = [&](TfrmImgFmt& d) {
+        origWidth = d.OrigWidth;
+        origHeight = d.OrigHeight;
+        keepOffered = d.rbOrg->Enabled();
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        const char* chosen;
+        const char* written;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        // Held to the limit, the height in proportion.
+        {"html album", [&] { main->mnuHTML->Click(); }, "pano.htm", "pano\\fs001.jpg", 1000, 20},
+        // Too large to keep: the dialog's first size, the sides in proportion.
+        {"image save", [&] { main->mnuImgSaveClick(main); }, "wide.jpg", "wide.JPG", 2000, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen = {dir / c.chosen};
+        answers = {IDNO};
+        c.command();
+        ImgFileInfoRecord info{};
+        ASSERT_TRUE(ImgFileInfo((dir / c.written).c_str(), 0, &info));
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+    EXPECT_EQ(origWidth, 40000);
+    EXPECT_EQ(origHeight, 800);
+    EXPECT_FALSE(keepOffered);
+}
+
 // Movie, HTML album and multi-image sheet through the real save dialog,
 // typed into as a user would.
 TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
