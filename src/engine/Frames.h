@@ -23,8 +23,9 @@ constexpr int NoSliceLevel = 0xFF00;
 
 // One album picture. Made by IFlames::AddItem, filled by its caller.
 struct AlbumItem {
-    int16_t width = 0;
-    int16_t height = 0;
+    // Sides up to 65535, as the imaging library loads them.
+    uint16_t width = 0;
+    uint16_t height = 0;
     // The imaging library's format code 1..19; 257 DV still, 273 YUV capture.
     int16_t formatCode = 0;
     char albumFile[MAX_PATH] = {};     // working copy in the program folder

@@ -142,10 +142,8 @@ void TfrmImgProp::FormShow(TObject*) {
     const AlbumItem* item = g_Flames ? g_Flames->Item(AlbumIndex) : nullptr;
     if (!item)
         return;
-    // The record keeps each side in 16 bits: a side above 32767 is still a
-    // size, never negative.
-    lblWidthV->SetCaption(std::to_string(static_cast<uint16_t>(item->width)));
-    lblHeightV->SetCaption(std::to_string(static_cast<uint16_t>(item->height)));
+    lblWidthV->SetCaption(std::to_string(item->width));
+    lblHeightV->SetCaption(std::to_string(item->height));
     lblTypeV->SetCaption(ImageFormatName(item->formatCode, UnknownText));
     lblFSizeV->SetCaption(FileSizeText(item->fileSize));
     lblTimecodeV->SetCaption(item->formatCode == FormatDvStill

@@ -225,8 +225,8 @@ void TfrmMltImg::LoadFromAlbum() {
             cellImages[next]->Picture()->Assign(frame->thumbnail->Picture());
             MultiImageCell& c = cells[next];
             c.sourceIndex = i;
-            c.width = static_cast<uint32_t>(std::max<int>(item->width, 0));
-            c.height = static_cast<uint32_t>(std::max<int>(item->height, 0));
+            c.width = item->width;
+            c.height = item->height;
             CopyPath(c.pictureFile, item->albumFile);
             CopyPath(c.thumbnailFile, item->thumbnailFile);
             ++next;

@@ -110,8 +110,8 @@ void TfrmMain::OnImageAdded(TMessage& m) {
             return;
     }
     AlbumItem* item = g_Flames->Item(index);
-    item->width = static_cast<int16_t>(e.Width);
-    item->height = static_cast<int16_t>(e.Height);
+    item->width = static_cast<uint16_t>(e.Width);
+    item->height = static_cast<uint16_t>(e.Height);
     item->formatCode = static_cast<int16_t>(e.FormatCode);
     item->sliceLevel = static_cast<uint16_t>(e.SliceLevel);
     item->fileSize = e.FileSize;
@@ -173,15 +173,19 @@ bool TfrmMain::ConfirmOverwrite(const std::string& path) {
     if (!Ask(Msg("MSG_SAVEOW1") + "\n" + Msg("MSG_SAVEOW2")))
         return false;
     // The old file is only replaced once the new one is written; here it must
-    // merely be replaceable (not held open by another program).
+    // merely be replaceable (not held open by another program). Its
+    // attributes are cleared, so that a read-only file can be written over
+    // in place and no save leaves the mark on what it wrote.
     HANDLE h =
         CreateFileA(path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const bool replaceable = h != INVALID_HANDLE_VALUE;
+    if (replaceable)
+        CloseHandle(h);
+    if (!replaceable || !SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL)) {
         ShowError(Handle(), Msg("MSG_SAVE_ERR"));
         return false;
     }
-    CloseHandle(h);
     return true;
 }
 

@@ -233,12 +233,12 @@ void TfrmMain::mnuFmtClick(TObject*) {
         // may have been held to the dialog's limits, never the picture.
         ImgFileInfoRecord info{};
         if (ImgFileInfo(target.c_str(), 0, &info)) {
-            item->width = static_cast<int16_t>(info.width);
-            item->height = static_cast<int16_t>(info.height);
+            item->width = static_cast<uint16_t>(info.width);
+            item->height = static_cast<uint16_t>(info.height);
         } else {
             const bool turned = fmt.Rotation != 0;
-            item->width = static_cast<int16_t>(turned ? fmt.TargetHeight : fmt.TargetWidth);
-            item->height = static_cast<int16_t>(turned ? fmt.TargetWidth : fmt.TargetHeight);
+            item->width = static_cast<uint16_t>(turned ? fmt.TargetHeight : fmt.TargetWidth);
+            item->height = static_cast<uint16_t>(turned ? fmt.TargetWidth : fmt.TargetHeight);
         }
         item->formatCode = format == 1 ? 1 : 4;
         uint32_t size = 0;

@@ -224,9 +224,10 @@ public:
     // window and asks a running load to stop first.
     void ShowFrameLimitMessage(HWND owner);
     // The overwrite question for an existing file. True when the caller may
-    // write: no such file, or Yes and the file can be replaced. The old file
-    // stays until the new one is written (WriteReplacing). On Yes to a file
-    // that cannot be replaced, the error box and false.
+    // write: no such file, or Yes and the file can be replaced; its
+    // attributes are then cleared (a read-only file becomes writable). The
+    // old file stays until the new one is written (WriteReplacing). On Yes to
+    // a file that cannot be replaced, the error box and false.
     bool ConfirmOverwrite(const std::string& path);
     // True when pictures are selected; with none selected asks whether to
     // select all (Yes selects all: true). An empty album: false, no question.

@@ -72,7 +72,7 @@ protected:
             ASSERT_EQ(list->AddItem(k, thumb), k);
             std::snprintf(list->items[k]->albumFile, MAX_PATH, "%s", album.c_str());
             std::snprintf(list->items[k]->thumbnailFile, MAX_PATH, "%s", thumb.c_str());
-            list->items[k]->width = static_cast<int16_t>(k);
+            list->items[k]->width = static_cast<uint16_t>(k);
         }
     }
     std::set<int> Selection() const {

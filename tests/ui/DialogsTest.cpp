@@ -130,8 +130,8 @@ TEST_F(Properties, TheDialogDescribesThePictureThatWasRightClicked) {
                   wants[i].timecode ? "01:02:03:29" : g_Lang->GetText("LBL_NONE"));
     }
     // Sides above 32767 (the record keeps 16 bits each) are no negative numbers.
-    g_Flames->Item(0)->width = static_cast<int16_t>(40000);
-    g_Flames->Item(0)->height = static_cast<int16_t>(65535);
+    g_Flames->Item(0)->width = 40000;
+    g_Flames->Item(0)->height = 65535;
     frmMain->pmMain->PopupComponent = g_Flames->Cell(0)->thumbnail;
     frmMain->pmMain->OnPopup(frmMain->pmMain);
     frmMain->pmProp->Click();

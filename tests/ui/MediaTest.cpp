@@ -1054,6 +1054,81 @@ TEST_F(Media, HtmlAlbumPagesPicturesAndLimit) {
     EXPECT_EQ(Ini(ini::HTML), "");
 }
 
+// Yes over a read-only index page: the page is written and left writable.
+TEST_F(Media, HtmlAlbumOverAReadOnlyIndexPage) {
+    AddSolid({0xFF0000}, 64, 48);
+    SelectAll();
+    const std::string index = dir / "kept.htm";
+    ASSERT_TRUE(WriteFileBytes(index, "old"));
+    ASSERT_TRUE(SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_READONLY));
+    chosen = {index};
+    answers = {IDYES, IDNO};
+    main->mnuHTML->Click();
+    EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2"),
+                                        Text("MSG_HTMDISP")));
+    const DWORD attributes = GetFileAttributesA(index.c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_READONLY, 0u);
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(index, bytes));
+    EXPECT_EQ(bytes.substr(0, 8), "<HTML>\r\n");
+    EXPECT_NE(bytes.find("kept/qyw001.htm"), std::string::npos);
+    SetFileAttributesA(index.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A panorama wider than 32767 (a side may be up to 65535): the HTML album's
+// width limit and the image save read its true sides.
+TEST_F(Media, PanoramaSidesAboveSignedSixteenBits) {
+    const std::string source = dir / "source.jpg";
+    HGLOBAL pano = ImgNew(40000, 800, 24, 0, 0, 255, 0, "", "", "");
+    ASSERT_TRUE(pano);
+    const bool made = ImgSaveJpeg(source.c_str(), pano, 0, 50, 0, "", 0, "", "", "");
+    ImgFree(pano);
+    ASSERT_TRUE(made);
+    Add(source);
+    SelectAll();
+    htmlScript = [](TfrmHTML& h) {
+        h.cbImgSize->SetChecked(true);
+        h.cbImgSizeClick(h.cbImgSize);
+        h.seMax->SetValue(1000);
+    };
+    // The image save's dialog is accepted as it opens.
+    int origWidth = 0, origHeight = 0;
+    bool keepOffered = true;
+    fmtScript = [&](TfrmImgFmt& d) {
+        origWidth = d.OrigWidth;
+        origHeight = d.OrigHeight;
+        keepOffered = d.rbOrg->Enabled();
+        return true;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> command;
+        const char* chosen;
+        const char* written;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        // Held to the limit, the height in proportion.
+        {"html album", [&] { main->mnuHTML->Click(); }, "pano.htm", "pano\\fs001.jpg", 1000, 20},
+        // Too large to keep: the dialog's first size, the sides in proportion.
+        {"image save", [&] { main->mnuImgSaveClick(main); }, "wide.jpg", "wide.JPG", 2000, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chosen = {dir / c.chosen};
+        answers = {IDNO};
+        c.command();
+        ImgFileInfoRecord info{};
+        ASSERT_TRUE(ImgFileInfo((dir / c.written).c_str(), 0, &info));
+        EXPECT_EQ(info.width, c.width);
+        EXPECT_EQ(info.height, c.height);
+    }
+    EXPECT_EQ(origWidth, 40000);
+    EXPECT_EQ(origHeight, 800);
+    EXPECT_FALSE(keepOffered);
+}
+
 // Movie, HTML album and multi-image sheet through the real save dialog,
 // typed into as a user would.
 TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
