@@ -173,8 +173,9 @@ public:
     int TargetIndex = 0;
     // Thumbnails made ahead for the list being loaded (none: null).
     ThumbnailPrefetch* Prefetch = nullptr;
-    // A list load begins or ends: the album numbers noted for it go (the
-    // next load reads the program folder anew).
+    // A list load begins or ends, or New empties the album during one: the
+    // album numbers noted for it go (the next add of a load reads the program
+    // folder anew).
     void ForgetAlbumNumbers() { numbers_ = {}; }
 
 private:

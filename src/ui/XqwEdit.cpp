@@ -210,6 +210,9 @@ void TfrmMain::mnuNewClick(TObject*) {
         return;
     while (g_Flames->RemoveLast() >= 0) {
     }
+    // The pictures' files are gone: a list load this New runs inside (an
+    // album package that starts a new album) no longer holds their numbers.
+    g_ImageOpe->ForgetAlbumNumbers();
     ReleaseClipboard();
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -216,28 +218,78 @@ TEST_F(Deck, StopDuringABusyPollEndsPromptlyAndNothingFollows) {
     }
 }
 
+// The host's frames on the wire, walked in order: each command of the test is
+// its command frame and then its completion senses (status senses while the
+// reply to the last one carries 0x40, up to CompletionSenses); any other frame
+// is the polling thread's.
+struct WireWalk {
+    int commands = 0;     // command frames
+    int pollsBetween = 0; // polling frames after the first command frame and before the last
+};
+
+WireWalk WalkWire(const std::vector<SimClient::Entry>& log, std::initializer_list<int> modes) {
+    auto is = [](const SimClient::Entry& e, int row) {
+        return row >= 0 && e.bytes.size() == FrameBytes &&
+               std::equal(e.bytes.begin() + 3, e.bytes.begin() + 3 + CommandBytes,
+                          DeckCommandTable[row]);
+    };
+    WireWalk walk;
+    int polls = 0;          // polling frames since the first command frame
+    int senses = -1;        // completion senses of the command so far; -1: none runs
+    bool executing = false; // the last reply carried 0x40
+    for (const auto& e : log) {
+        if (!e.rx) {
+            executing = e.bytes.size() > 3 && (e.bytes[3] & 0x40);
+            continue;
+        }
+        if (std::any_of(modes.begin(), modes.end(),
+                        [&](int mode) { return is(e, DeckCommandRow(mode)); })) {
+            if (walk.commands++ > 0)
+                walk.pollsBetween = polls;
+            senses = 0;
+            continue;
+        }
+        if (senses >= 0 && is(e, drStatusSense) &&
+            (senses == 0 || (executing && senses < VexilVtr::CompletionSenses))) {
+            ++senses;
+            continue;
+        }
+        senses = -1;
+        if (walk.commands > 0)
+            ++polls;
+    }
+    return walk;
+}
+
 TEST_F(Deck, CommandsAndPollsNeverShareTheLink) {
     sim.Do("set 6 mode=1");
     vtr.StartPolling();
     ASSERT_TRUE(ShowsMode(dmStop));
     sim.Do("clearlog");
-    // Commands from this thread while the thread polls: every frame on the
-    // wire is answered before the next one goes.
-    for (int i = 0; i < 6; ++i) {
-        EXPECT_TRUE(vtr.SendCommand(i % 2 ? dmPause : dmPlay, true));
+    // Commands from this thread while the thread polls, until a few of its
+    // polls went on the wire between them, however long the thread waits for
+    // its turn on a busy machine: every frame on the wire is answered before
+    // the next one goes.
+    WireWalk seen;
+    const DWORD start = GetTickCount();
+    for (int i = 0; (seen.commands < 6 || seen.pollsBetween < 3) && GetTickCount() - start < 30000;
+         ++i) {
+        ASSERT_TRUE(vtr.SendCommand(i % 2 ? dmPause : dmPlay, true)) << "command " << i;
         WaitPumping(30);
+        seen = WalkWire(sim.Log(), {dmPlay, dmPause});
     }
     vtr.StopPolling();
+    const std::vector<SimClient::Entry> log = sim.Log();
     bool lastWasHost = false;
-    int frames = 0;
-    for (auto& e : sim.Log()) {
+    for (auto& e : log) {
         if (e.rx) {
             EXPECT_FALSE(lastWasHost) << "two frames without a reply between, at " << e.ms;
-            ++frames;
         }
         lastWasHost = e.rx;
     }
-    EXPECT_GT(frames, 12);
+    seen = WalkWire(log, {dmPlay, dmPause});
+    EXPECT_GE(seen.commands, 6);
+    EXPECT_GE(seen.pollsBetween, 3) << "polls between " << seen.commands << " commands";
 
     // While another holds the link a command is refused with nothing sent.
     ASSERT_TRUE(TryClaimLink());

@@ -335,6 +335,37 @@ TEST_F(AlbumFiles, ListWithAnAlbumFileThenAPicture) {
     EXPECT_EQ(g_Flames->Item(7)->width, 5);
 }
 
+// A new album started by a package inside a list load frees the numbers of
+// the pictures it removed: the package's pictures take the first free
+// numbers, as they do outside a load.
+TEST_F(AlbumFiles, ANewAlbumInsideAListLoadFreesTheNumbersOfTheRemovedPictures) {
+    ASSERT_TRUE(CopyFileA(Albums("good.qka").c_str(), (dir / "b.qka").c_str(), FALSE));
+    const std::string picture = dir / "a.bmp";
+    ASSERT_TRUE(WriteFileBytes(picture, SmallBmp(5, 2)));
+    for (const bool loading : {false, true}) {
+        SCOPED_TRACE(loading ? "list load" : "one file at a time");
+        Empty();
+        Load(Pictures(1, 2));
+        boxes.clear();
+        // A new album, the old one not saved.
+        answers = {IDYES, IDNO};
+        if (loading) {
+            // The picture comes first and takes the third number.
+            Load({dir / "b.qka", picture});
+        } else {
+            EXPECT_TRUE(main->LoadFile(picture, 2));
+            EXPECT_TRUE(main->LoadFile(dir / "b.qka", 3));
+        }
+        EXPECT_EQ(boxes.size(), 2u);
+        ASSERT_EQ(g_Flames->count, 7);
+        for (int i = 0; i < 7; ++i) {
+            char name[16];
+            wsprintfA(name, "yxv1%03d", i);
+            EXPECT_EQ(AnsiLowerCase(FileName(g_Flames->Item(i)->albumFile).GetName()), name);
+        }
+    }
+}
+
 TEST_F(AlbumFiles, DamagedAndHostileFilesAreRefusedOrPartlyImported) {
     struct Case {
         const char* file;
