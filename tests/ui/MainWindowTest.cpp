@@ -590,6 +590,9 @@ TEST_F(MainWindow, WheelMovesOneIncrementPerNotchWithinTheRange) {
 // them exactly as a full repaint does, going down and going up.
 TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     main->Show();
+    // Above the windows of the other tests that share the desktop, which
+    // could cover part of the album between the two readings.
+    SetWindowPos(main->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ASSERT_NE(g_Flames, nullptr);
     TempDir dir;
     for (int k = 0; k < 40; ++k) {
@@ -621,6 +624,7 @@ TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     }
     while (g_Flames->RemoveLast() >= 0) {
     }
+    SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     main->Hide();
 }
 
