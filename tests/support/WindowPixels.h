@@ -62,11 +62,9 @@ struct WindowPixels {
 
     // How many different colours the picture holds.
     size_t Colours() const {
-        std::vector<uint32_t> seen;
-        for (uint32_t v : bits)
-            if (std::find(seen.begin(), seen.end(), v) == seen.end())
-                seen.push_back(v);
-        return seen.size();
+        std::vector<uint32_t> seen = bits;
+        std::sort(seen.begin(), seen.end());
+        return size_t(std::unique(seen.begin(), seen.end()) - seen.begin());
     }
 
     // Where two pictures of one window differ: empty when they are the same;
