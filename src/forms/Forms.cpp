@@ -1007,9 +1007,26 @@ void TApplication::HandleMessage() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
 }
 
+namespace {
+// True while the system's own size or move loop runs on this thread (a window
+// edge or caption dragged, or a window sized or moved from the keyboard).
+bool InSizeMoveLoop() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
+}
+} // namespace
+
 void TApplication::ProcessMessages() {
+    // The pointer and key input that comes while a size or move loop runs is
+    // that loop's: taken here, the loop would miss its pointer moves and the
+    // release or Enter that ends it. Everything else (painting, timers, posted
+    // and sent messages) still runs.
+    const UINT remove = InSizeMoveLoop()
+                            ? PM_REMOVE | PM_QS_POSTMESSAGE | PM_QS_PAINT | PM_QS_SENDMESSAGE
+                            : PM_REMOVE;
     MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageA(&msg, nullptr, 0, 0, remove)) {
         if (msg.message == WM_QUIT) {
             if (IsMainThread())
                 terminated_ = true;

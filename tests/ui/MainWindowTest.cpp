@@ -628,6 +628,128 @@ TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     main->Hide();
 }
 
+// An album of a given count of cells, each with a small thumbnail.
+void FillAlbum(const TempDir& dir, int count) {
+    for (int k = 0; k < count; ++k) {
+        const std::string thumb = dir / ("cell" + std::to_string(k) + "TN.bmp");
+        ASSERT_TRUE(WriteFileBytes(thumb, SmallBmp(100, 75)));
+        ASSERT_EQ(g_Flames->AddItem(k, thumb), k);
+    }
+}
+
+// Input as a user's hands give it, queued by the system for whoever reads it.
+INPUT PointerAt(POINT at, DWORD buttons) {
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = static_cast<LONG>((at.x * 65536LL + w - 1) / w);
+    in.mi.dy = static_cast<LONG>((at.y * 65536LL + h - 1) / h);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
+    return in;
+}
+
+std::vector<INPUT> Key(WORD key) {
+    std::vector<INPUT> in(2);
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = key;
+    }
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    return in;
+}
+
+void Queue(const std::vector<INPUT>& in) {
+    SendInput(static_cast<UINT>(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
+}
+
+// The rest of a user's gesture, given once the system's size loop has the
+// pointer (input queued before would go to whatever lies under the pointer);
+// a loop that has missed its own end is ended with Esc, so that a failing
+// test ends.
+std::vector<std::vector<INPUT>> g_sizeGesture;
+int g_sizeTicks = 0;
+
+bool InSizeLoop() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
+}
+
+VOID CALLBACK GiveTheRestOfTheGesture(HWND, UINT, UINT_PTR, DWORD) {
+    if (!g_sizeGesture.empty()) {
+        if (!InSizeLoop())
+            return;
+        for (const std::vector<INPUT>& in : g_sizeGesture)
+            Queue(in);
+        g_sizeGesture.clear();
+    } else if (++g_sizeTicks % 100 == 0) {
+        Queue(Key(VK_ESCAPE));
+    }
+}
+
+// The system's own size loop, driven as a user drives it, across a change of
+// the album's column count: the bottom-right corner dragged 130 x 80 pixels
+// outwards in six steps and released; and Size from the system menu, Right
+// for the right edge, the edge moved 130 pixels and Enter. The steps come
+// faster than the album places its cells again (which lets pending messages
+// run): the loop must still get every step and its end, and end with the
+// window where the user ended it, the cells placed for the new columns.
+TEST_F(MainWindow, TheSizeLoopEndsWhereTheUserEndsItAlsoAcrossAColumn) {
+    main->Show();
+    SetForegroundWindow(main->Handle());
+    SetWindowPos(main->Handle(), HWND_TOPMOST, 0, 0, 640, 480, 0);
+    ASSERT_NE(g_Flames, nullptr);
+    TempDir dir;
+    FillAlbum(dir, 150);
+    TControlScrollBar* bar = main->sbTN->VertScrollBar();
+    for (const bool pointer : {true, false}) {
+        SCOPED_TRACE(pointer ? "pointer" : "keys");
+        SetWindowPos(main->Handle(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+        Application->ProcessMessages();
+        bar->SetPosition(600);
+        const int columns = g_Flames->CurrentColumns();
+        g_sizeTicks = 0;
+        if (pointer) {
+            const POINT at{640 - 2, 480 - 2};
+            Queue({PointerAt(at, 0), PointerAt(at, MOUSEEVENTF_LEFTDOWN)});
+            for (int step = 1; step <= 6; ++step)
+                g_sizeGesture.push_back({PointerAt({at.x + 130 * step / 6, at.y + 80 * step / 6}, 0)});
+            g_sizeGesture.push_back({PointerAt({at.x + 130, at.y + 80}, MOUSEEVENTF_LEFTUP)});
+        } else {
+            PostMessageA(main->Handle(), WM_SYSCOMMAND, SC_SIZE, 0);
+            Queue(Key(VK_RIGHT)); // the right edge, which takes the pointer
+            const int edge = 640 - GetSystemMetrics(SM_CXFRAME) / 2;
+            g_sizeGesture.push_back({PointerAt({edge + 130, 240}, 0)});
+            g_sizeGesture.push_back(Key(VK_RETURN));
+        }
+        const UINT_PTR timer = SetTimer(nullptr, 0, 50, GiveTheRestOfTheGesture);
+        Application->ProcessMessages(); // the loop runs in here
+        for (const DWORD start = GetTickCount(); InSizeLoop() || !g_sizeGesture.empty();) {
+            ASSERT_LT(GetTickCount() - start, 20000u) << "the size loop never started";
+            Application->ProcessMessages();
+            Sleep(10);
+        }
+        KillTimer(nullptr, timer);
+        Application->ProcessMessages();
+        RECT after{};
+        GetWindowRect(main->Handle(), &after);
+        EXPECT_EQ(after.right - after.left, 770);
+        EXPECT_EQ(after.bottom - after.top, pointer ? 560 : 480);
+        EXPECT_FALSE(InSizeLoop());
+        // The cells were placed again for the new columns, from the top.
+        EXPECT_NE(g_Flames->CurrentColumns(), columns);
+        EXPECT_EQ(bar->Position(), 0);
+        int x = 0, y = 0;
+        g_Flames->CellOrigin(149, x, y);
+        EXPECT_EQ(g_Flames->Cell(149)->panel->Left(), x);
+        EXPECT_EQ(g_Flames->Cell(149)->panel->Top(), y);
+    }
+    while (g_Flames->RemoveLast() >= 0) {
+    }
+    SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    main->Hide();
+}
+
 TEST_F(MainWindow, ResizeKeepsTheThumbnailsBesideThePanel) {
     main->SetClientSize(700, 500);
     EXPECT_EQ(main->sbTN->Width(), 550);
