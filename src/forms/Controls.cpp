@@ -1521,13 +1521,15 @@ void TWinControl::WndProc(TMessage& m) {
         }
         break;
     case WM_SIZE:
-        Dispatch(m);
-        UpdateBoundsFromWindow();
-        Resized();
-        return;
     case WM_MOVE:
         Dispatch(m);
+        // A minimised window keeps its normal bounds, and its controls stay
+        // as they are until it is restored.
+        if (IsIconic(handle_))
+            return;
         UpdateBoundsFromWindow();
+        if (m.Msg == WM_SIZE)
+            Resized();
         return;
     default:
         break;

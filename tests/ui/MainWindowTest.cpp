@@ -750,6 +750,47 @@ TEST_F(MainWindow, TheSizeLoopEndsWhereTheUserEndsItAlsoAcrossAColumn) {
     main->Hide();
 }
 
+// Minimised and restored, the album stays where the user had scrolled it;
+// a real change of the column count (maximised and restored) starts again at
+// the top, as the album's layout asks.
+TEST_F(MainWindow, MinimiseAndRestoreKeepTheAlbumWhereItWas) {
+    main->Show();
+    SetWindowPos(main->Handle(), nullptr, 0, 0, 640, 480, SWP_NOZORDER);
+    ASSERT_NE(g_Flames, nullptr);
+    TempDir dir;
+    FillAlbum(dir, 150);
+    TControlScrollBar* bar = main->sbTN->VertScrollBar();
+    const auto cellPlaces = [] {
+        std::vector<std::pair<int, int>> places;
+        for (int i = 0; i < g_Flames->count; ++i)
+            places.emplace_back(g_Flames->Cell(i)->panel->Left(), g_Flames->Cell(i)->panel->Top());
+        return places;
+    };
+    for (const UINT command : {SC_MINIMIZE, SC_MAXIMIZE}) {
+        SCOPED_TRACE(command == SC_MINIMIZE ? "minimised" : "maximised");
+        bar->SetPosition(bar->Range());
+        Application->ProcessMessages();
+        const int end = bar->Position();
+        ASSERT_GT(end, 0);
+        const auto places = cellPlaces();
+        SendMessageA(main->Handle(), WM_SYSCOMMAND, command, 0);
+        Application->ProcessMessages();
+        SendMessageA(main->Handle(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        Application->ProcessMessages();
+        EXPECT_EQ(main->Width(), 640);
+        EXPECT_EQ(main->Height(), 480);
+        if (command == SC_MINIMIZE) {
+            EXPECT_EQ(bar->Position(), end);
+            EXPECT_EQ(cellPlaces(), places);
+        } else {
+            EXPECT_EQ(bar->Position(), 0);
+        }
+    }
+    while (g_Flames->RemoveLast() >= 0) {
+    }
+    main->Hide();
+}
+
 TEST_F(MainWindow, ResizeKeepsTheThumbnailsBesideThePanel) {
     main->SetClientSize(700, 500);
     EXPECT_EQ(main->sbTN->Width(), 550);
