@@ -218,68 +218,78 @@ TEST_F(Deck, StopDuringABusyPollEndsPromptlyAndNothingFollows) {
     }
 }
 
-// The host's frames on the wire, walked in order: each command of the test is
-// its command frame and then its completion senses (status senses while the
-// reply to the last one carries 0x40, up to CompletionSenses); any other frame
-// is the polling thread's.
+// The host's frames on the wire, walked in order, with the commands going to
+// one deck and the polling thread asking another on the same line: every
+// frame to the commanded deck is a command frame or one of that command's
+// completion senses; every other frame is the polling thread's.
 struct WireWalk {
-    int commands = 0;     // command frames
-    int pollsBetween = 0; // polling frames after the first command frame and before the last
+    struct Sequence {
+        int senses = 0; // completion senses after the command frame
+        int polls = 0;  // polling frames between the command frame and its last sense
+    };
+    std::vector<Sequence> commands;
+    int pollsBetween = 0; // polling frames after a command's last sense and before the next command
+
+    // Commands with a polling frame inside their sequence.
+    int Shared() const {
+        return int(std::count_if(commands.begin(), commands.end(),
+                                 [](const Sequence& s) { return s.polls > 0; }));
+    }
 };
 
-WireWalk WalkWire(const std::vector<SimClient::Entry>& log, std::initializer_list<int> modes) {
-    auto is = [](const SimClient::Entry& e, int row) {
-        return row >= 0 && e.bytes.size() == FrameBytes &&
-               std::equal(e.bytes.begin() + 3, e.bytes.begin() + 3 + CommandBytes,
-                          DeckCommandTable[row]);
-    };
+WireWalk WalkWire(const std::vector<SimClient::Entry>& log, int commandDeck) {
     WireWalk walk;
-    int polls = 0;          // polling frames since the first command frame
-    int senses = -1;        // completion senses of the command so far; -1: none runs
-    bool executing = false; // the last reply carried 0x40
+    int polls = 0; // polling frames since the last frame to the commanded deck
     for (const auto& e : log) {
-        if (!e.rx) {
-            executing = e.bytes.size() > 3 && (e.bytes[3] & 0x40);
+        if (!e.rx || e.bytes.size() != FrameBytes)
             continue;
-        }
-        if (std::any_of(modes.begin(), modes.end(),
-                        [&](int mode) { return is(e, DeckCommandRow(mode)); })) {
-            if (walk.commands++ > 0)
-                walk.pollsBetween = polls;
-            senses = 0;
-            continue;
-        }
-        if (senses >= 0 && is(e, drStatusSense) &&
-            (senses == 0 || (executing && senses < VexilVtr::CompletionSenses))) {
-            ++senses;
-            continue;
-        }
-        senses = -1;
-        if (walk.commands > 0)
+        if (e.bytes[2] != commandDeck) {
             ++polls;
+            continue;
+        }
+        const bool sense = std::equal(e.bytes.begin() + 3, e.bytes.begin() + 3 + CommandBytes,
+                                      DeckCommandTable[drStatusSense]);
+        if (!sense) {
+            if (!walk.commands.empty())
+                walk.pollsBetween += polls;
+            walk.commands.emplace_back();
+        } else if (!walk.commands.empty()) {
+            ++walk.commands.back().senses;
+            walk.commands.back().polls += polls;
+        }
+        polls = 0;
     }
     return walk;
 }
 
 TEST_F(Deck, CommandsAndPollsNeverShareTheLink) {
+    // The polling thread asks deck 6 while a second controller on the same
+    // link sends commands to deck 7: the deck a frame is for tells a poll
+    // from a command's own frame. Deck 7 reports each command still executing
+    // for a few senses, so that every command's sequence spans several frames.
+    constexpr int Settle = 8;
     sim.Do("set 6 mode=1");
+    sim.Do("add 7 deck_a mode=1 settle=" + std::to_string(Settle));
+    VexilVtr deck7(link);
+    deck7.SetDeviceID(7);
     vtr.StartPolling();
     ASSERT_TRUE(ShowsMode(dmStop));
     sim.Do("clearlog");
     // Commands from this thread while the thread polls, until a few of its
     // polls went on the wire between them, however long the thread waits for
-    // its turn on a busy machine: every frame on the wire is answered before
-    // the next one goes.
+    // its turn on a busy machine.
     WireWalk seen;
     const DWORD start = GetTickCount();
-    for (int i = 0; (seen.commands < 6 || seen.pollsBetween < 3) && GetTickCount() - start < 30000;
+    for (int i = 0;
+         (seen.commands.size() < 6 || seen.pollsBetween < 3) && GetTickCount() - start < 30000;
          ++i) {
-        ASSERT_TRUE(vtr.SendCommand(i % 2 ? dmPause : dmPlay, true)) << "command " << i;
+        ASSERT_TRUE(deck7.SendCommand(i % 2 ? dmPause : dmPlay, true)) << "command " << i;
         WaitPumping(30);
-        seen = WalkWire(sim.Log(), {dmPlay, dmPause});
+        seen = WalkWire(sim.Log(), 7);
     }
     vtr.StopPolling();
     const std::vector<SimClient::Entry> log = sim.Log();
+    // Every frame on the wire is answered before the next one goes.
     bool lastWasHost = false;
     for (auto& e : log) {
         if (e.rx) {
@@ -287,9 +297,14 @@ TEST_F(Deck, CommandsAndPollsNeverShareTheLink) {
         }
         lastWasHost = e.rx;
     }
-    seen = WalkWire(log, {dmPlay, dmPause});
-    EXPECT_GE(seen.commands, 6);
-    EXPECT_GE(seen.pollsBetween, 3) << "polls between " << seen.commands << " commands";
+    // No polling frame between a command and its last completion sense.
+    seen = WalkWire(log, 7);
+    EXPECT_GE(seen.commands.size(), 6u);
+    EXPECT_GE(seen.pollsBetween, 3) << "polls between " << seen.commands.size() << " commands";
+    EXPECT_EQ(seen.Shared(), 0) << "of " << seen.commands.size()
+                                << " commands had polling frames inside their sequence";
+    for (size_t i = 0; i < seen.commands.size(); ++i)
+        EXPECT_EQ(seen.commands[i].senses, Settle + 1) << "command " << i;
 
     // While another holds the link a command is refused with nothing sent.
     ASSERT_TRUE(TryClaimLink());

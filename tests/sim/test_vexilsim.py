@@ -218,6 +218,13 @@ class SimulatorTest(unittest.TestCase):
         self.req("add 6 deck_a executing=2")
         self.assertEqual([self.ask(6, "084e20")[3] for _ in range(3)], [0x43, 0x43, 0x03])
 
+    def test_every_transport_command_settles_over_its_senses(self):
+        self.req("add 6 deck_a settle=2")
+        for cmd in ("084375", "08436d", "084460"):
+            with self.subTest(cmd=cmd):
+                self.assertEqual([self.ask(6, c)[3] for c in (cmd, "084e20", "084e20", "084e20")],
+                                 [0x43, 0x43, 0x43, 0x03])
+
     def test_capture_busy_and_transfer(self):
         self.req("add 20 capture capture_busy=2")
         self.req("picture 20 yuv 32 16")

@@ -17,7 +17,9 @@ line holding a single ".". The first answer line is "ok" or "err <why>".
                                    power=0|1 power_after=K (senses until on;
                                    -1 never) mode=N frames=N fps=25|30
                                    no_timecode=0|1 executing=K (replies with
-                                   0x40) capture_busy=K abandon=0|1
+                                   0x40) settle=K (each transport command is
+                                   answered with 0x40, and so are the K status
+                                   senses after it) capture_busy=K abandon=0|1
                                    category=HEX model=HEX name=TEXT
                                    name_hex=HEX scenes=F,F,...
                                    first_packet_delay=MS id=N
@@ -132,6 +134,7 @@ class Device:
         self.base_time = clock()
         self.no_timecode = False
         self.executing = 0     # next status replies that carry 0x40
+        self.settle = 0        # status senses answered 0x40 after each transport command
         self.capture_busy = 0  # senses answered busy after a still is taken
         self.busy_left = 0
         self.abandon = False   # take-a-still reply says abandoned
@@ -160,6 +163,8 @@ class Device:
             self.no_timecode = value != "0"
         elif key == "executing":
             self.executing = int(value)
+        elif key == "settle":
+            self.settle = int(value)
         elif key == "capture_busy":
             self.capture_busy = int(value)
         elif key == "abandon":
@@ -281,6 +286,8 @@ class Device:
         if c3 in TRANSPORT:
             self.photo_search = False
             self.set_mode(TRANSPORT[c3])
+            if self.settle > 0:
+                self.executing = self.settle + 1  # the command's own reply too
             return self.status_reply()
         if c3 == b"\x48\x4e\x20":
             self.advance()

@@ -18,6 +18,9 @@ struct WindowPixels {
     std::vector<uint32_t> bits;
 
     uint32_t At(int x, int y) const { return bits[size_t(y) * size_t(width) + size_t(x)]; }
+    // False when the window could not be read (the system gave no bitmap to
+    // read it into): the picture then holds no pixels.
+    bool Read() const { return bits.size() == size_t(width) * size_t(height); }
 
     static WindowPixels Of(HWND window) {
         WindowPixels p;
@@ -36,19 +39,25 @@ struct WindowPixels {
         bi.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         HDC screen = GetDCEx(window, nullptr, DCX_CACHE); // children not clipped
-        HDC memory = CreateCompatibleDC(screen);
-        HBITMAP dib = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(memory, dib);
-        BitBlt(memory, 0, 0, p.width, p.height, screen, 0, 0, SRCCOPY);
-        GdiFlush();
-        const auto* px = static_cast<const uint32_t*>(bits);
-        p.bits.assign(px, px + size_t(p.width) * size_t(p.height));
-        for (uint32_t& v : p.bits)
-            v &= 0xFFFFFFu;
-        SelectObject(memory, old);
-        DeleteObject(dib);
-        DeleteDC(memory);
-        ReleaseDC(window, screen);
+        HDC memory = screen ? CreateCompatibleDC(screen) : nullptr;
+        HBITMAP dib =
+            memory ? CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        if (dib && bits) {
+            HGDIOBJ old = SelectObject(memory, dib);
+            BitBlt(memory, 0, 0, p.width, p.height, screen, 0, 0, SRCCOPY);
+            GdiFlush();
+            const auto* px = static_cast<const uint32_t*>(bits);
+            p.bits.assign(px, px + size_t(p.width) * size_t(p.height));
+            for (uint32_t& v : p.bits)
+                v &= 0xFFFFFFu;
+            SelectObject(memory, old);
+        }
+        if (dib)
+            DeleteObject(dib);
+        if (memory)
+            DeleteDC(memory);
+        if (screen)
+            ReleaseDC(window, screen);
         return p;
     }
 
@@ -69,8 +78,10 @@ struct WindowPixels {
 
     // Where two pictures of one window differ: empty when they are the same;
     // else the first rows that differ with their columns, for a test's
-    // message.
+    // message. A picture that could not be read differs from every other.
     std::string DifferencesFrom(const WindowPixels& o) const {
+        if (!Read() || !o.Read())
+            return "the window could not be read";
         if (width != o.width || height != o.height)
             return "sizes differ";
         std::string out;
