@@ -585,6 +585,15 @@ TEST_F(MainWindow, WheelMovesOneIncrementPerNotchWithinTheRange) {
     main->Hide();
 }
 
+// An album of a given count of cells, each with a small thumbnail.
+void FillAlbum(const TempDir& dir, int count) {
+    for (int k = 0; k < count; ++k) {
+        const std::string thumb = dir / ("cell" + std::to_string(k) + "TN.bmp");
+        ASSERT_TRUE(WriteFileBytes(thumb, SmallBmp(100, 75)));
+        ASSERT_EQ(g_Flames->AddItem(k, thumb), k);
+    }
+}
+
 // Wheel turns queued faster than the album is painted (a wheel spun fast):
 // once the painting is done, the album shows its cells and the white between
 // them exactly as a full repaint does, going down and going up.
@@ -595,11 +604,7 @@ TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     SetWindowPos(main->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     ASSERT_NE(g_Flames, nullptr);
     TempDir dir;
-    for (int k = 0; k < 40; ++k) {
-        const std::string thumb = dir / ("cell" + std::to_string(k) + "TN.bmp");
-        ASSERT_TRUE(WriteFileBytes(thumb, SmallBmp(100, 75)));
-        ASSERT_EQ(g_Flames->AddItem(k, thumb), k);
-    }
+    FillAlbum(dir, 40);
     TControlScrollBar* bar = main->sbTN->VertScrollBar();
     ASSERT_TRUE(bar->IsScrollBarVisible());
     const HWND box = main->sbTN->Handle();
@@ -626,15 +631,6 @@ TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     }
     SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     main->Hide();
-}
-
-// An album of a given count of cells, each with a small thumbnail.
-void FillAlbum(const TempDir& dir, int count) {
-    for (int k = 0; k < count; ++k) {
-        const std::string thumb = dir / ("cell" + std::to_string(k) + "TN.bmp");
-        ASSERT_TRUE(WriteFileBytes(thumb, SmallBmp(100, 75)));
-        ASSERT_EQ(g_Flames->AddItem(k, thumb), k);
-    }
 }
 
 // Input as a user's hands give it, queued by the system for whoever reads it.
