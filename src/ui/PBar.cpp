@@ -64,6 +64,7 @@ TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
 
     OnCreate = Bind(this, &TfrmWait::FormCreate);
     OnShow = Bind(this, &TfrmWait::FormShow);
+    OnCloseQuery = Bind(this, &TfrmWait::FormCloseQuery);
     OnClose = Bind(this, &TfrmWait::FormClose);
 
     // The movie writer polls the Stop flag of the program's progress window.
@@ -101,6 +102,19 @@ void TfrmWait::FormShow(TObject*) {
     ErrorFlag = 0;
 }
 
+// Only the program closes the window, when the work is done: a close request
+// of the user's (Alt+F4, the system close command, a close message from
+// outside) is refused, and Stop is the way to end the work.
+void TfrmWait::FormCloseQuery(TObject*, bool& CanClose) {
+    CanClose = programClose_ != 0;
+}
+
+void TfrmWait::CloseByProgram() {
+    programClose_ = 1;
+    Close();
+    programClose_ = 0;
+}
+
 void TfrmWait::FormClose(TObject*, TCloseAction&) {
     for (TGuarded w : {gwAvCtl, gwMain, gwView, gwVexilDev}) {
         TForm* f = Guarded(w);
@@ -135,7 +149,7 @@ void TfrmWait::ShowProgress(const std::string& caption, bool gaugeVisible, bool 
 
 void TfrmWait::CloseIfVisible() {
     if (Visible())
-        Close();
+        CloseByProgram();
 }
 
 void TfrmWait::OnWaitOpen(TMessage& m) {
@@ -155,7 +169,7 @@ void TfrmWait::OnWaitOpen(TMessage& m) {
 
 void TfrmWait::OnWaitClose(TMessage&) {
     if (showingFlag_)
-        Close();
+        CloseByProgram();
 }
 
 void TfrmWait::OnStopEnable(TMessage& m) {

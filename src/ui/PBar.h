@@ -44,6 +44,7 @@ public:
 
     void FormCreate(forms::TObject* Sender);
     void FormShow(forms::TObject* Sender);
+    void FormCloseQuery(forms::TObject* Sender, bool& CanClose);
     void FormClose(forms::TObject* Sender, forms::TCloseAction& Action);
     void btnAbortClick(forms::TObject* Sender);
     void btnErrClick(forms::TObject* Sender);
@@ -57,11 +58,14 @@ private:
     void OnStopEnable(forms::TMessage& m);
     void OnProgress(forms::TMessage& m);
     void ShowOnTop();
+    void CloseByProgram();
     forms::TForm* Guarded(TGuarded w) const;
 
     // Saved enabled states: transport window, viewer, main window, devices dialog.
     std::array<BYTE, gwCount> savedEnabled_{1, 1, 1, 1};
     BYTE showingFlag_ = 0;
+    // 1 while the program itself closes the window.
+    BYTE programClose_ = 0;
 };
 
 extern TfrmWait* frmWait;

@@ -201,6 +201,88 @@ TEST_F(EditCommands, StopEndsTheLoadAfterTheCurrentFile) {
     EXPECT_FALSE(frmWait->IsShowing());
 }
 
+// The close messages that reach a window, whoever sends or posts them.
+class CloseCounter {
+public:
+    explicit CloseCounter(HWND h) : window_(h) {
+        count_ = 0;
+        old_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    ~CloseCounter() { SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_)); }
+    int Count() const { return count_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+        if (msg == WM_CLOSE)
+            ++count_;
+        return CallWindowProcA(old_, h, msg, w, l);
+    }
+    HWND window_;
+    static inline WNDPROC old_ = nullptr;
+    static inline int count_ = 0;
+};
+
+// The user's close requests on the progress window while a load runs: Alt+F4
+// typed on the keyboard, the system's close command, a close message from
+// outside. The window stays, the main window stays disabled, the load goes on,
+// and Stop still ends it.
+TEST_F(EditCommands, AUserCloseRequestLeavesTheProgressWindowUp) {
+    const auto key = [](WORD vk, bool down) {
+        INPUT in{};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wVk = vk;
+        in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+        return SendInput(1, &in, sizeof in);
+    };
+    const struct {
+        const char* name;
+        std::function<void(HWND)> request;
+    } cases[] = {
+        {"Alt+F4",
+         [&](HWND wait) {
+             // The keys go to the active window: the progress window.
+             SetForegroundWindow(wait);
+             ASSERT_EQ(GetForegroundWindow(), wait);
+             EXPECT_EQ(key(VK_MENU, true) + key(VK_F4, true) + key(VK_F4, false) +
+                           key(VK_MENU, false),
+                       4u);
+         }},
+        {"system close command",
+         [](HWND wait) { PostMessageA(wait, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+        {"close message", [](HWND wait) { PostMessageA(wait, WM_CLOSE, 0, 0); }},
+    };
+    std::vector<int> loaded;
+    int first = 10; // two digits: the names sort as the numbers
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND wait = frmWait->Handle();
+        CloseCounter closes(wait);
+        std::vector<bool> showing, mainEnabled;
+        int added = 0;
+        main->Added = [&](int) {
+            if (++added == 1) {
+                c.request(wait);
+                Application->ProcessMessages();
+            }
+            showing.push_back(frmWait->IsShowing() && IsWindowVisible(wait));
+            mainEnabled.push_back(IsWindowEnabled(main->Handle()) != FALSE);
+            if (added == 3)
+                frmWait->btnAbort->Click();
+        };
+        main->LoadFileList(Pictures(first, 4), g_Flames->count);
+        main->Added = nullptr;
+        EXPECT_EQ(closes.Count(), 1); // the request reached the window
+        loaded.insert(loaded.end(), {first, first + 1, first + 2});
+        EXPECT_EQ(Widths(), loaded);
+        EXPECT_EQ(showing, (std::vector<bool>{true, true, true}));
+        EXPECT_EQ(mainEnabled, (std::vector<bool>{false, false, false}));
+        EXPECT_FALSE(IsWindowVisible(wait));
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+        first += 10;
+    }
+}
+
 TEST_F(EditCommands, TheLimitBoxEndsTheLoadAt200) {
     FillTo(199);
     main->LoadFileList(Pictures(1, 3), g_Flames->count);
