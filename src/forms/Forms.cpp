@@ -724,6 +724,10 @@ bool TForm::DialogChar(WORD key) {
     return true;
 }
 
+TButton* TForm::DefaultButton() {
+    return FindButton(this, true);
+}
+
 bool TForm::DialogKey(WORD key, HWND focus) {
     switch (key) {
     case VK_UP:
@@ -758,7 +762,7 @@ bool TForm::DialogKey(WORD key, HWND focus) {
     case VK_RETURN: {
         TButton* b = dynamic_cast<TButton*>(FindControl(focus));
         if (!b)
-            b = FindButton(this, true);
+            b = DefaultButton();
         if (b && b->CanFocus()) {
             b->Click();
             return true;

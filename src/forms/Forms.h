@@ -13,6 +13,7 @@
 
 namespace forms {
 
+class TButton;
 class TScrollingWinControl;
 
 enum TScrollBarKind { sbHorizontal, sbVertical };
@@ -181,6 +182,9 @@ public:
     // Enter, Esc, Tab and the arrows between radio buttons; true when the
     // key was used.
     bool DialogKey(WORD key, HWND focus);
+    // The default button that Enter presses now (shown and enabled); null
+    // when there is none.
+    TButton* DefaultButton();
     // Alt + the underlined letter of a button, check box or radio button
     // caption ("&OK"): clicks, toggles or checks it.
     bool DialogChar(WORD key);

@@ -441,19 +441,27 @@ void TCanvas::StretchDraw(const RECT& r, const TBitmap& bmp) {
     HDC dc = Handle();
     bmp.Dormant();
     BitmapDc src(dc, bmp.Handle());
-    if (r.right - r.left == bmp.Width() && r.bottom - r.top == bmp.Height()) {
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    if (w == bmp.Width() && h == bmp.Height()) {
         // Nothing to stretch: a plain copy gives the same pixels.
-        BitBlt(dc, r.left, r.top, bmp.Width(), bmp.Height(), src.dc(), 0, 0, SRCCOPY);
+        BitBlt(dc, r.left, r.top, w, h, src.dc(), 0, 0, SRCCOPY);
         Changed();
         return;
     }
-    int oldMode = SetStretchBltMode(dc, HALFTONE);
-    POINT oldOrg;
-    SetBrushOrgEx(dc, 0, 0, &oldOrg);
-    StretchBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, src.dc(), 0, 0, bmp.Width(),
-               bmp.Height(), SRCCOPY);
-    SetBrushOrgEx(dc, oldOrg.x, oldOrg.y, nullptr);
-    SetStretchBltMode(dc, oldMode);
+    if (w <= 0 || h <= 0)
+        return;
+    // The smoothing stretch is made whole aside and then copied: stretched
+    // straight through a clip (a partial repaint), it gives the pixels along
+    // the clip's edges other values than a full paint does.
+    HBITMAP whole = CreateCompatibleBitmap(dc, w, h);
+    {
+        BitmapDc aside(dc, whole);
+        SetStretchBltMode(aside.dc(), HALFTONE);
+        SetBrushOrgEx(aside.dc(), 0, 0, nullptr);
+        StretchBlt(aside.dc(), 0, 0, w, h, src.dc(), 0, 0, bmp.Width(), bmp.Height(), SRCCOPY);
+        BitBlt(dc, r.left, r.top, w, h, aside.dc(), 0, 0, SRCCOPY);
+    }
+    DeleteObject(whole);
     Changed();
 }
 

@@ -54,7 +54,9 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TCustomControl(AOwner) {
 void TStringGrid::CreateParams(TCreateParams& p) {
     TCustomControl::CreateParams(p);
     p.Style |= WS_VSCROLL;
-    p.ExStyle |= WS_EX_CLIENTEDGE;
+    // One tab stop of its own: as a control parent, the dialog's Tab would
+    // look only among its children (the hidden cell editor) and pass it by.
+    p.ExStyle = (p.ExStyle & ~WS_EX_CONTROLPARENT) | WS_EX_CLIENTEDGE;
 }
 
 void TStringGrid::InitWnd() {

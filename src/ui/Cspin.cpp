@@ -319,15 +319,20 @@ void TCSpinEdit::KeyDown(WORD& Key, TShiftState Shift) {
     if (Key == VK_RETURN) {
         // Enter confirms the dialog while the focus stays here: the typed
         // number is clamped first, as when the field is left, so that the
-        // default button never reads a number outside the bounds.
-        int32_t v = Value();
-        if (CheckValue(v) != v)
-            SetValue(v);
+        // default button never reads a number outside the bounds. While the
+        // dialog refuses the number (its default button greyed), the number
+        // stays as typed and Enter presses nothing.
+        TForm* f = GetParentForm();
+        if (f && f->DefaultButton()) {
+            int32_t v = Value();
+            if (CheckValue(v) != v)
+                SetValue(v);
+        }
         TCustomEdit::KeyDown(Key, Shift);
         if (Key == 0)
             return;
         Key = 0; // no line break in the field
-        if (TForm* f = GetParentForm())
+        if (f)
             f->DialogKey(VK_RETURN, Handle());
         return;
     }
@@ -336,6 +341,10 @@ void TCSpinEdit::KeyDown(WORD& Key, TShiftState Shift) {
     else if (Key == VK_DOWN)
         DownClick(this);
     TCustomEdit::KeyDown(Key, Shift);
+    // The edit control pastes on Shift+Insert and cuts on Shift+Delete by
+    // itself, without the paste and cut messages refused below.
+    if ((Key == VK_INSERT || Key == VK_DELETE) && (Shift & ssShift))
+        Key = 0;
 }
 
 void TCSpinEdit::KeyPress(char& Key) {

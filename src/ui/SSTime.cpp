@@ -46,10 +46,6 @@ TfrmSSTime::TfrmSSTime(TComponent* AOwner) : TForm(AOwner) {
     lblSec->SetBounds(100, 30, 20, 12);
     lblSec->SetParent(this);
 
-    // The form sees Enter in the field before the spin edit clamps the number
-    // (FormKeyDown).
-    KeyPreview = true;
-    OnKeyDown = Bind(this, &TfrmSSTime::FormKeyDown);
     OnCreate = Bind(this, &TfrmSSTime::FormCreate);
     OnShow = Bind(this, &TfrmSSTime::FormShow);
     csTime->OnChange = Bind(this, &TfrmSSTime::csTimeChange);
@@ -88,13 +84,6 @@ void TfrmSSTime::csTimeChange(TObject*) {
     const bool ok = InRange();
     csTime->Font()->SetColor(ok ? clBlack : static_cast<TColor>(255));
     btnOk->SetEnabled(ok);
-}
-
-void TfrmSSTime::FormKeyDown(TObject*, WORD& Key, TShiftState) {
-    // A number out of range stays as typed, red, and Enter does nothing
-    // (the spin edit would otherwise clamp it and the dialog take that).
-    if (Key == VK_RETURN && ActiveControl() == csTime && !InRange())
-        Key = 0;
 }
 
 void TfrmSSTime::csTimeKeyDown(TObject*, WORD& Key, TShiftState) {

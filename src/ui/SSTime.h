@@ -34,7 +34,6 @@ public:
 
     void FormCreate(forms::TObject* Sender);
     void FormShow(forms::TObject* Sender);
-    void FormKeyDown(forms::TObject* Sender, WORD& Key, forms::TShiftState Shift);
     void csTimeChange(forms::TObject* Sender);
     void csTimeKeyDown(forms::TObject* Sender, WORD& Key, forms::TShiftState Shift);
     void btnOkClick(forms::TObject* Sender);

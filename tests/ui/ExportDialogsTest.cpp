@@ -389,6 +389,29 @@ TEST_F(ExportDialogs, HtmlWidthLimit) {
     h->cbImgSize->SetChecked(true);
 }
 
+// Enter typed in the limit field presses OK. The dialog never refuses a
+// number: one out of 100..3000 is taken clamped.
+TEST_F(ExportDialogs, HtmlEnterInTheLimitPressesOk) {
+    TfrmHTML* h = frmHTML;
+    for (auto [typed, stored] : {std::pair{"640", "640"}, std::pair{"9999", "3000"}}) {
+        SCOPED_TRACE(typed);
+        bool closedByEnter = false;
+        Run(h, [&] {
+            h->seMax->SetFocus();
+            SendMessageA(h->seMax->Handle(), EM_SETSEL, 0, -1);
+            uitest::TypeKeys(h->seMax->Handle(), typed);
+            uitest::PressKey(h->seMax->Handle(), VK_RETURN);
+            closedByEnter = h->ModalResult != mrNone;
+            if (!closedByEnter)
+                h->btnCancel->Click();
+        });
+        EXPECT_TRUE(closedByEnter);
+        EXPECT_FALSE(h->Cancelled);
+        EXPECT_EQ(Ini(ini::HTML_SIZE), stored);
+        EXPECT_EQ(h->MaxWidth, static_cast<uint32_t>(std::stoi(stored)));
+    }
+}
+
 // Colours from the colour dialog; Cancel stores nothing but the field keeps
 // the colours until the next show reloads the stored ones; stored values
 // that are no number or no colour count as missing.

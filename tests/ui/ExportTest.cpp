@@ -281,20 +281,39 @@ TEST_F(ImageFormat, OutOfRangeSideTurnsRedAndHoldsOk) {
     EXPECT_EQ(fmt->TargetHeight, 200);
 }
 
-TEST_F(ImageFormat, EnterInARedSideConfirmsTheClampedNumber) {
+// Enter typed in a side presses OK for a valid number; while the number is
+// red and OK greyed, Enter does nothing and the number stays as typed.
+TEST_F(ImageFormat, EnterInASidePressesOkOnlyWhileOkIsOffered) {
     ok = false;
-    script = [](TfrmImgFmt& d) {
-        d.rbExed->SetChecked(true);
-        d.cbAsp->SetChecked(false);
-        d.csW->SetFocus();
-        d.csW->SetText("5000");
-        PostMessageA(d.csW->Handle(), WM_KEYDOWN, VK_RETURN, 1);
-        Application->ProcessMessages();
-    };
-    Show(640, 480);
-    EXPECT_FALSE(fmt->Cancelled);
-    EXPECT_EQ(fmt->csW->Text(), "4000");
-    EXPECT_EQ(fmt->TargetWidth, 4000);
+    const struct {
+        const char* typed;
+        bool valid;
+    } cases[] = {{"99999", false}, {"5", false}, {"800", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        bool okOffered = !c.valid, closedByEnter = !c.valid;
+        std::string shown;
+        script = [&](TfrmImgFmt& d) {
+            d.rbExed->SetChecked(true);
+            d.cbAsp->SetChecked(false);
+            d.csW->SetFocus();
+            SendMessageA(d.csW->Handle(), EM_SETSEL, 0, -1);
+            uitest::TypeKeys(d.csW->Handle(), c.typed);
+            okOffered = d.btnOk->Enabled();
+            uitest::PressKey(d.csW->Handle(), VK_RETURN);
+            shown = d.csW->Text();
+            closedByEnter = d.ModalResult != mrNone;
+            if (!closedByEnter)
+                d.btnCancel->Click();
+        };
+        Show(640, 480);
+        EXPECT_EQ(okOffered, c.valid);
+        EXPECT_EQ(closedByEnter, c.valid);
+        EXPECT_EQ(fmt->Cancelled, !c.valid);
+        EXPECT_EQ(shown, c.typed);
+        if (c.valid)
+            EXPECT_EQ(fmt->TargetWidth, 800);
+    }
 }
 
 TEST_F(ImageFormat, ZeroSidedOriginalNeitherDividesNorCouples) {

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "WindowPixels.h"
 
 #include "engine/Frames.h"
 #include "engine/Lang.h"
@@ -254,6 +255,25 @@ TEST_F(IconPanel, EachIconRunsItsCommandAndTheTabsSwitchPages) {
         total += r.second;
     EXPECT_EQ(total, 11);
 
+}
+
+// Every switch between the pages leaves the panel as a full repaint draws
+// it: no part of the page that went stays behind.
+TEST_F(IconPanel, APageSwitchLeavesThePanelAsAFullRepaintDrawsIt) {
+    // Above the windows of the other tests that share the desktop, which
+    // could cover part of the panel between the two readings.
+    SetWindowPos(main->Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    using testsupport::WindowPixels;
+    for (int page : {1, 0, 1, 0}) {
+        main->SetPage(page);
+        Application->ProcessMessages();
+        UpdateWindow(Panel());
+        const WindowPixels shown = WindowPixels::Of(Panel());
+        const WindowPixels full = WindowPixels::Repainted(Panel());
+        EXPECT_GT(full.Colours(), 3u);
+        EXPECT_EQ(shown.DifferencesFrom(full), "") << "to page " << page;
+    }
+    SetWindowPos(main->Handle(), HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
 TEST_F(IconPanel, AModelWithoutCaptureOrTitleImageNeitherShowsNorRunsThem) {

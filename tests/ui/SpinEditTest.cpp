@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -180,15 +181,33 @@ TEST_F(SpinEdit, RefusedCharacterSoundsTheSystemBeep) {
     EXPECT_EQ(spin->Text(), "7");
 }
 
+// Every way to paste or cut: the messages, the control characters and the
+// keys that the edit control serves itself (Shift+Insert, Shift+Delete).
 TEST_F(SpinEdit, PasteAndCutDoNothing) {
     form->Show();
-    spin->SetValue(7);
-    uitest::PutClipboardText(spin->Handle(), "42");
-    SendMessageA(spin->Handle(), EM_SETSEL, 0, -1);
-    SendMessageA(spin->Handle(), WM_PASTE, 0, 0);
-    SendMessageA(spin->Handle(), WM_CUT, 0, 0);
-    Type("\x16\x18"); // Ctrl+V, Ctrl+X
-    EXPECT_EQ(spin->Text(), "7");
+    spin->SetFocus();
+    const HWND h = spin->Handle();
+    const struct {
+        const char* how;
+        std::function<void()> act;
+    } ways[] = {
+        {"WM_PASTE", [&] { SendMessageA(h, WM_PASTE, 0, 0); }},
+        {"WM_CUT", [&] { SendMessageA(h, WM_CUT, 0, 0); }},
+        {"Ctrl+V", [&] { Type("\x16"); }},
+        {"Ctrl+X", [&] { Type("\x18"); }},
+        {"Shift+Insert", [&] { uitest::PressKey(h, VK_INSERT, {VK_SHIFT, VK_LSHIFT}); }},
+        {"Shift+Delete", [&] { uitest::PressKey(h, VK_DELETE, {VK_SHIFT, VK_LSHIFT}); }},
+    };
+    for (const auto& w : ways) {
+        for (bool all : {true, false}) {
+            SCOPED_TRACE(std::string(w.how) + (all ? " on the selected text" : " at the end"));
+            spin->SetValue(7);
+            ASSERT_TRUE(uitest::PutClipboardText(h, "42"));
+            SendMessageA(h, EM_SETSEL, all ? 0 : 1, all ? -1 : 1);
+            w.act();
+            EXPECT_EQ(spin->Text(), "7");
+        }
+    }
 }
 
 TEST_F(SpinEdit, ArrowKeysStepThenTheKeyEventSeesTheKey) {
@@ -306,6 +325,14 @@ TEST_F(SpinEdit, EnterReachesTheDefaultButtonFromTheField) {
     EXPECT_THAT(keys, ::testing::ElementsAre(VK_RETURN, VK_RETURN));
     EXPECT_EQ(spin->Text(), "60");
     EXPECT_EQ(spin->Text().find('\n'), std::string::npos);
+    // While the dialog refuses the number (its default button greyed), Enter
+    // neither clamps it nor presses anything.
+    ok->SetEnabled(false);
+    spin->SetText("75");
+    Key(VK_RETURN);
+    EXPECT_EQ(okClicks, 2);
+    EXPECT_EQ(spin->Text(), "75");
+    EXPECT_EQ(keys.size(), 3u);
 }
 
 TEST_F(SpinEdit, LayoutKeepsTheTextOffTheArrows) {

@@ -6,6 +6,7 @@
 // capture into the album; no device, a silent deck, a missing or busy port.
 #include "SimClient.h"
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 
 #include "device/Defvtrcmd.h"
 #include "device/Sptpio.h"
@@ -357,6 +358,36 @@ TEST_F(DeviceWindows, ScanFindsTheSimulatedDevicesAndOkStoresThem) {
     ASSERT_TRUE(ReadFileBytes(ini, iniAfter));
     EXPECT_EQ(iniAfter, iniBefore);
     DeleteFileA(ini.c_str());
+}
+
+// Tab goes round the enabled controls in their order, the device grid among
+// them (before Scan), so that a keyboard user can pick a device row.
+TEST_F(DeviceWindows, TabReachesTheDeviceGrid) {
+    sim.Do("add 6 deck");
+    Store({{"COM", com}, {"DEVICES", 1}, {"ID0", 6}, {"CurID", 6}});
+    std::vector<std::string> expected, visited;
+    modalScript = [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmVexilDev&>(f);
+        SelectSimPort();
+        for (TWinControl* c : std::initializer_list<TWinControl*>{
+                 d.cbCom, d.cbRate, d.edSel, d.btnVsel, d.edSelCap, d.btnCsel, d.SG1, d.btnScan,
+                 d.btnOk, d.btnCancel})
+            if (c->Enabled())
+                expected.push_back(c->Name);
+        d.cbCom->SetFocus();
+        for (int i = 0; i < 20; ++i) {
+            const TWinControl* c = TWinControl::FindControl(GetFocus());
+            visited.push_back(c ? c->Name : "?");
+            uitest::PressKey(GetFocus(), VK_TAB);
+            if (GetFocus() == d.cbCom->Handle())
+                break;
+        }
+        d.btnCancel->Click();
+    };
+    frmVexilDev->ShowModal();
+    EXPECT_EQ(modalRuns, 1);
+    EXPECT_NE(std::find(expected.begin(), expected.end(), "SG1"), expected.end());
+    EXPECT_EQ(visited, expected);
 }
 
 TEST_F(DeviceWindows, RecheckKeepsSilentDevicesOutOfTheGridAndCapsTheRate) {

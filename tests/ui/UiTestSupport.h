@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,30 @@ inline bool PutClipboardText(HWND owner, const std::string& text) {
     SetClipboardData(CF_TEXT, g);
     CloseClipboard();
     return true;
+}
+
+// A key as the keyboard gives it: its WM_KEYDOWN and WM_KEYUP posted to the
+// window and run through the program's message loop (which makes the
+// characters), with the keys in held (Shift, Ctrl...) down in the thread's
+// keyboard state meanwhile, where the controls read them.
+inline void PressKey(HWND target, WORD key, std::initializer_list<WORD> held = {}) {
+    BYTE saved[256], state[256];
+    GetKeyboardState(saved);
+    std::memcpy(state, saved, sizeof state);
+    for (WORD k : held)
+        state[k] |= 0x80;
+    SetKeyboardState(state);
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageA(target, WM_KEYDOWN, key, scan | 1);
+    PostMessageA(target, WM_KEYUP, key, scan | 1 | static_cast<LPARAM>(0xC0000000u));
+    forms::Application->ProcessMessages();
+    SetKeyboardState(saved);
+}
+
+// Types digits with PressKey, one key each.
+inline void TypeKeys(HWND target, const std::string& digits) {
+    for (char c : digits)
+        PressKey(target, static_cast<WORD>(VkKeyScanA(c) & 0xFF));
 }
 
 // Plays the user of a save dialog: records the file name, folder and
