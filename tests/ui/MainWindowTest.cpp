@@ -660,8 +660,8 @@ void Queue(const std::vector<INPUT>& in) {
 
 // The rest of a user's gesture, given once the system's size loop has the
 // pointer (input queued before would go to whatever lies under the pointer);
-// a loop that has missed its own end is ended with Esc, so that a failing
-// test ends.
+// a loop that has missed its own end is ended with Esc after 5 s, so that a
+// failing test ends.
 std::vector<std::vector<INPUT>> g_sizeGesture;
 int g_sizeTicks = 0;
 
@@ -678,8 +678,9 @@ VOID CALLBACK GiveTheRestOfTheGesture(HWND, UINT, UINT_PTR, DWORD) {
         for (const std::vector<INPUT>& in : g_sizeGesture)
             Queue(in);
         g_sizeGesture.clear();
-    } else if (++g_sizeTicks % 100 == 0) {
-        Queue(Key(VK_ESCAPE));
+    } else if (++g_sizeTicks % 100 == 0 && frmMain) {
+        // Posted, it reaches the loop whichever window has the focus.
+        PostMessageA(frmMain->Handle(), WM_KEYDOWN, VK_ESCAPE, 1);
     }
 }
 
