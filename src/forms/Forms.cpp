@@ -1011,15 +1011,11 @@ void TApplication::HandleMessage() {
     MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT);
 }
 
-namespace {
-// True while the system's own size or move loop runs on this thread (a window
-// edge or caption dragged, or a window sized or moved from the keyboard).
 bool InSizeMoveLoop() {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
 }
-} // namespace
 
 void TApplication::ProcessMessages() {
     // The pointer and key input that comes while a size or move loop runs is

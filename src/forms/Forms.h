@@ -221,6 +221,10 @@ protected:
     bool destroyed_ = false;
 };
 
+// True while the system's own size or move loop runs on this thread (a window
+// edge or caption dragged, or a window sized or moved from the keyboard).
+bool InSizeMoveLoop();
+
 class TApplication : public TComponent {
 public:
     TApplication();

@@ -4,6 +4,7 @@
 #include "engine/Frames.h"
 
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "album/BmpWriter.h"
 
 #include <gmock/gmock.h>
@@ -278,11 +279,7 @@ TEST_F(FramesTest, CellsReadTheSystemsKeysAndPointer) {
     AddItems(3);
     Select({0});
     const auto ctrl = [](bool down) {
-        INPUT in{};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = VK_CONTROL;
-        in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-        return SendInput(1, &in, sizeof in);
+        return testsupport::SendUserInput({testsupport::KeyInput(VK_CONTROL, down)});
     };
     const auto pointTo = [this](int cell, int x, int y) {
         const POINT p = list->cells[cell]->panel->ClientToScreen({x, y});

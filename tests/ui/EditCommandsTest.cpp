@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -228,24 +229,19 @@ private:
 // outside. The window stays, the main window stays disabled, the load goes on,
 // and Stop still ends it.
 TEST_F(EditCommands, AUserCloseRequestLeavesTheProgressWindowUp) {
-    const auto key = [](WORD vk, bool down) {
-        INPUT in{};
-        in.type = INPUT_KEYBOARD;
-        in.ki.wVk = vk;
-        in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-        return SendInput(1, &in, sizeof in);
-    };
     const struct {
         const char* name;
         std::function<void(HWND)> request;
     } cases[] = {
         {"Alt+F4",
-         [&](HWND wait) {
+         [](HWND wait) {
              // The keys go to the active window: the progress window.
              SetForegroundWindow(wait);
              ASSERT_EQ(GetForegroundWindow(), wait);
-             EXPECT_EQ(key(VK_MENU, true) + key(VK_F4, true) + key(VK_F4, false) +
-                           key(VK_MENU, false),
+             using testsupport::KeyInput;
+             EXPECT_EQ(testsupport::SendUserInput({KeyInput(VK_MENU, true), KeyInput(VK_F4, true),
+                                                   KeyInput(VK_F4, false),
+                                                   KeyInput(VK_MENU, false)}),
                        4u);
          }},
         {"system close command",

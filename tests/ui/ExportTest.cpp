@@ -311,8 +311,9 @@ TEST_F(ImageFormat, EnterInASidePressesOkOnlyWhileOkIsOffered) {
         EXPECT_EQ(closedByEnter, c.valid);
         EXPECT_EQ(fmt->Cancelled, !c.valid);
         EXPECT_EQ(shown, c.typed);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(fmt->TargetWidth, 800);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 #include "WindowPixels.h"
 
 #include "engine/Image.h"
@@ -38,6 +39,9 @@
 using namespace forms;
 using testsupport::ExeDir;
 using testsupport::ReadFileBytes;
+using testsupport::KeyStroke;
+using testsupport::PointerInput;
+using testsupport::SendUserInput;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 using uitest::FileExists;
@@ -633,31 +637,6 @@ TEST_F(MainWindow, QueuedWheelTurnsLeaveTheAlbumAsAFullRepaintShowsIt) {
     main->Hide();
 }
 
-// Input as a user's hands give it, queued by the system for whoever reads it.
-INPUT PointerAt(POINT at, DWORD buttons) {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    in.mi.dx = static_cast<LONG>((at.x * 65536LL + w - 1) / w);
-    in.mi.dy = static_cast<LONG>((at.y * 65536LL + h - 1) / h);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-    return in;
-}
-
-std::vector<INPUT> Key(WORD key) {
-    std::vector<INPUT> in(2);
-    for (INPUT& i : in) {
-        i.type = INPUT_KEYBOARD;
-        i.ki.wVk = key;
-    }
-    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    return in;
-}
-
-void Queue(const std::vector<INPUT>& in) {
-    SendInput(static_cast<UINT>(in.size()), const_cast<INPUT*>(in.data()), sizeof(INPUT));
-}
-
 // The rest of a user's gesture, given once the system's size loop has the
 // pointer (input queued before would go to whatever lies under the pointer);
 // a loop that has missed its own end is ended with Esc after 5 s, so that a
@@ -665,18 +644,12 @@ void Queue(const std::vector<INPUT>& in) {
 std::vector<std::vector<INPUT>> g_sizeGesture;
 int g_sizeTicks = 0;
 
-bool InSizeLoop() {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMOVESIZE);
-}
-
 VOID CALLBACK GiveTheRestOfTheGesture(HWND, UINT, UINT_PTR, DWORD) {
     if (!g_sizeGesture.empty()) {
-        if (!InSizeLoop())
+        if (!InSizeMoveLoop())
             return;
         for (const std::vector<INPUT>& in : g_sizeGesture)
-            Queue(in);
+            SendUserInput(in);
         g_sizeGesture.clear();
     } else if (++g_sizeTicks % 100 == 0 && frmMain) {
         // Posted, it reaches the loop whichever window has the focus.
@@ -708,20 +681,20 @@ TEST_F(MainWindow, TheSizeLoopEndsWhereTheUserEndsItAlsoAcrossAColumn) {
         g_sizeTicks = 0;
         if (pointer) {
             const POINT at{640 - 2, 480 - 2};
-            Queue({PointerAt(at, 0), PointerAt(at, MOUSEEVENTF_LEFTDOWN)});
+            SendUserInput({PointerInput(at), PointerInput(at, MOUSEEVENTF_LEFTDOWN)});
             for (int step = 1; step <= 6; ++step)
-                g_sizeGesture.push_back({PointerAt({at.x + 130 * step / 6, at.y + 80 * step / 6}, 0)});
-            g_sizeGesture.push_back({PointerAt({at.x + 130, at.y + 80}, MOUSEEVENTF_LEFTUP)});
+                g_sizeGesture.push_back({PointerInput({at.x + 130 * step / 6, at.y + 80 * step / 6})});
+            g_sizeGesture.push_back({PointerInput({at.x + 130, at.y + 80}, MOUSEEVENTF_LEFTUP)});
         } else {
             PostMessageA(main->Handle(), WM_SYSCOMMAND, SC_SIZE, 0);
-            Queue(Key(VK_RIGHT)); // the right edge, which takes the pointer
+            SendUserInput(KeyStroke(VK_RIGHT)); // the right edge, which takes the pointer
             const int edge = 640 - GetSystemMetrics(SM_CXFRAME) / 2;
-            g_sizeGesture.push_back({PointerAt({edge + 130, 240}, 0)});
-            g_sizeGesture.push_back(Key(VK_RETURN));
+            g_sizeGesture.push_back({PointerInput({edge + 130, 240})});
+            g_sizeGesture.push_back(KeyStroke(VK_RETURN));
         }
         const UINT_PTR timer = SetTimer(nullptr, 0, 50, GiveTheRestOfTheGesture);
         Application->ProcessMessages(); // the loop runs in here
-        for (const DWORD start = GetTickCount(); InSizeLoop() || !g_sizeGesture.empty();) {
+        for (const DWORD start = GetTickCount(); InSizeMoveLoop() || !g_sizeGesture.empty();) {
             ASSERT_LT(GetTickCount() - start, 20000u) << "the size loop never started";
             Application->ProcessMessages();
             Sleep(10);
@@ -732,7 +705,7 @@ TEST_F(MainWindow, TheSizeLoopEndsWhereTheUserEndsItAlsoAcrossAColumn) {
         GetWindowRect(main->Handle(), &after);
         EXPECT_EQ(after.right - after.left, 770);
         EXPECT_EQ(after.bottom - after.top, pointer ? 560 : 480);
-        EXPECT_FALSE(InSizeLoop());
+        EXPECT_FALSE(InSizeMoveLoop());
         // The cells were placed again for the new columns, from the top.
         EXPECT_NE(g_Flames->CurrentColumns(), columns);
         EXPECT_EQ(bar->Position(), 0);
