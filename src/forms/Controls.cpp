@@ -931,14 +931,33 @@ void TWinControl::ColorChanged() {
 }
 
 void TWinControl::VisibleChanged() {
+    if (!visible_)
+        RemoveFocus();
     if (handle_)
         ShowWindow(handle_, visible_ ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 void TWinControl::EnabledChanged() {
+    if (!enabled_)
+        RemoveFocus();
     if (handle_)
         EnableWindow(handle_, enabled_);
     Invalidate();
+}
+
+bool TWinControl::ContainsFocus() const {
+    HWND f = GetFocus();
+    return handle_ && f && (f == handle_ || IsChild(handle_, f));
+}
+
+void TWinControl::RemoveFocus() {
+    // The system leaves no window with the focus when the focused one is
+    // disabled (and the parent only when it is hidden): the form takes it
+    // first, so that its keys (Esc, Tab, the key preview) still work.
+    if (!ContainsFocus())
+        return;
+    if (TForm* f = GetParentForm(); f && f != this)
+        f->DefocusControl(this);
 }
 
 HBRUSH TWinControl::BackgroundBrush() {
