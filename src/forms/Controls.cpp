@@ -951,9 +951,10 @@ bool TWinControl::ContainsFocus() const {
 }
 
 void TWinControl::RemoveFocus() {
-    // The system leaves no window with the focus when the focused one is
-    // disabled (and the parent only when it is hidden): the form takes it
-    // first, so that its keys (Esc, Tab, the key preview) still work.
+    // Left to the system, disabling or hiding the focused window (or a parent
+    // of it) leaves the focus with no window, with the parent, or where it
+    // was. The form takes it first, so that its keys (Esc, Tab, the key
+    // preview) still work.
     if (!ContainsFocus())
         return;
     if (TForm* f = GetParentForm(); f && f != this)
