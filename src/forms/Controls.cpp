@@ -931,14 +931,34 @@ void TWinControl::ColorChanged() {
 }
 
 void TWinControl::VisibleChanged() {
+    if (!visible_)
+        RemoveFocus();
     if (handle_)
         ShowWindow(handle_, visible_ ? SW_SHOWNOACTIVATE : SW_HIDE);
 }
 
 void TWinControl::EnabledChanged() {
+    if (!enabled_)
+        RemoveFocus();
     if (handle_)
         EnableWindow(handle_, enabled_);
     Invalidate();
+}
+
+bool TWinControl::ContainsFocus() const {
+    HWND f = GetFocus();
+    return handle_ && f && (f == handle_ || IsChild(handle_, f));
+}
+
+void TWinControl::RemoveFocus() {
+    // Left to the system, disabling or hiding the focused window (or a parent
+    // of it) leaves the focus with no window, with the parent, or where it
+    // was. The form takes it first, so that its keys (Esc, Tab, the key
+    // preview) still work.
+    if (!ContainsFocus())
+        return;
+    if (TForm* f = GetParentForm(); f && f != this)
+        f->DefocusControl(this);
 }
 
 HBRUSH TWinControl::BackgroundBrush() {

@@ -313,6 +313,8 @@ public:
 
     bool TabStop = false;
     bool Focused() const;
+    // The focus is on this window or on one inside it.
+    bool ContainsFocus() const;
     bool CanFocus() const;
     virtual void SetFocus();
 
@@ -369,6 +371,9 @@ protected:
     void ColorChanged() override;
     void VisibleChanged() override;
     void EnabledChanged() override;
+    // Hands a focus on or inside this control to its form (before the control
+    // is disabled or hidden).
+    void RemoveFocus();
     void InsertControl(TControl* c);
     void RemoveControl(TControl* c);
     // The brush and colours for WM_CTLCOLORxxx of this control.

@@ -465,6 +465,16 @@ void TForm::SetActiveControl(TWinControl* c) {
         ::SetFocus(c->Handle());
 }
 
+void TForm::DefocusControl(TWinControl* c) {
+    for (TControl* a = activeControl_; a; a = a->Parent())
+        if (a == c) {
+            activeControl_ = nullptr;
+            break;
+        }
+    if (handle_)
+        ::SetFocus(handle_);
+}
+
 bool TForm::Active() const {
     return handle_ && GetActiveWindow() == handle_;
 }

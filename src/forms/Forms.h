@@ -171,6 +171,10 @@ public:
     void SetMenu(TMainMenu* m);
     TWinControl* ActiveControl() const { return activeControl_; }
     void SetActiveControl(TWinControl* c);
+    // The control c (or one inside it) loses the focus to the form itself:
+    // the keys then come to the form (dialog keys, key preview), and Tab goes
+    // on from it to the first tab stop.
+    void DefocusControl(TWinControl* c);
     bool KeyPreview = false;
     // Layouts are given in pixels; the library never rescales a form.
     bool Scaled = true;

@@ -5,6 +5,7 @@
 #include "forms/DialogResult.h"
 #include "FileDialogUser.h"
 #include "TestSupport.h"
+#include "UserInput.h"
 #include "WindowPixels.h"
 
 #include <gmock/gmock.h>
@@ -324,6 +325,54 @@ TEST_F(FormsTest, DialogKeysKeyPreviewAndWheel) {
     SendMessageA(frm->edName->Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
     ASSERT_EQ(frm->wheel.size(), 1u);
     EXPECT_LT(static_cast<int>(frm->wheel[0]), 0);
+}
+
+// A control with the focus that is disabled or hidden (or whose parent is)
+// hands the focus to its form, which keeps the keys: the key preview sees
+// them, Esc reaches the cancel button, Tab goes on to a tab stop.
+TEST_F(FormsTest, AFocusedControlDisabledOrHiddenLeavesTheFocusWithTheForm) {
+    struct Case {
+        const char* what;
+        TWinControl* focused;
+        TWinControl* changed;
+        bool hide;
+    } cases[] = {{"OK disabled", frm->btnOk, frm->btnOk, false},
+                 {"OK hidden", frm->btnOk, frm->btnOk, true},
+                 {"group of the check box disabled", frm->cbAsp, frm->gbSize, false},
+                 {"group of the check box hidden", frm->cbAsp, frm->gbSize, true}};
+    frm->KeyPreview = true;
+    for (const Case& c : cases) {
+        for (WORD key : {VK_ESCAPE, VK_TAB}) {
+            SCOPED_TRACE(std::string(c.what) + (key == VK_TAB ? ", Tab" : ", Esc"));
+            frm->Show();
+            c.focused->SetFocus();
+            ASSERT_EQ(GetFocus(), c.focused->Handle());
+            ClearLog();
+            if (c.hide)
+                c.changed->Hide();
+            else
+                c.changed->SetEnabled(false);
+            EXPECT_EQ(GetFocus(), frm->Handle());
+            EXPECT_EQ(frm->ActiveControl(), nullptr);
+            testsupport::PostKeyToFocus(VK_F5);
+            testsupport::PostKeyToFocus(key);
+            Application->ProcessMessages();
+            if (key == VK_ESCAPE) {
+                EXPECT_THAT(frm->log, ElementsAre("FormKeyDown F5 frmDemo", "btnCancelClick",
+                                                  "FormClose", "FormHide"));
+            } else {
+                EXPECT_THAT(frm->log, ElementsAre("FormKeyDown F5 frmDemo"));
+                HWND now = GetFocus();
+                EXPECT_TRUE(now && IsChild(frm->Handle(), now) && IsWindowVisible(now) &&
+                            IsWindowEnabled(now));
+            }
+            if (c.hide)
+                c.changed->Show();
+            else
+                c.changed->SetEnabled(true);
+        }
+    }
+    frm->KeyPreview = false;
 }
 
 TEST_F(FormsTest, ModalRunThroughTheSeamAndForReal) {

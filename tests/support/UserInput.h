@@ -40,4 +40,18 @@ inline UINT SendUserInput(std::vector<INPUT> in) {
     return SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
+// A key pressed and let go, posted where the system hands keys: to the
+// calling thread's focus window, or, when no window has the focus, to the
+// active window as a system key (WM_SYSKEYDOWN). The caller's message loop
+// runs them.
+inline void PostKeyToFocus(WORD key) {
+    HWND to = GetFocus();
+    const UINT down = to ? WM_KEYDOWN : WM_SYSKEYDOWN, up = to ? WM_KEYUP : WM_SYSKEYUP;
+    if (!to)
+        to = GetActiveWindow();
+    const LPARAM scan = static_cast<LPARAM>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC)) << 16;
+    PostMessageA(to, down, key, scan | 1);
+    PostMessageA(to, up, key, scan | 1 | static_cast<LPARAM>(0xC0000000u));
+}
+
 } // namespace testsupport

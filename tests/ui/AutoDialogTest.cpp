@@ -2,6 +2,7 @@
 // and interval rules, the OK button by deck mode, the album limit at OK and
 // what OK hands to the run. Shown modally with scripts in the modal loop.
 #include "TestSupport.h"
+#include "UserInput.h"
 
 #include "device/Comm.h"
 #include "device/Defvtrcmd.h"
@@ -261,6 +262,39 @@ TEST_F(AutoDialog, ZeroIntervalCannotStart) {
     EXPECT_EQ(dlg->LiveSettings.INTERVALSEC, 67);
     EXPECT_EQ(dlg->LiveSettings.IntervalFrames, 67 * 30);
     dlg->RunEnded();
+}
+
+// OK with the focus greys when the deck stops (the transport window's mode
+// message): the dialog keeps the keys. Esc closes it; Tab goes on to a field.
+TEST_F(AutoDialog, KeysStillWorkAfterTheFocusedOkGreys) {
+    for (WORD key : {VK_ESCAPE, VK_TAB}) {
+        SCOPED_TRACE(key == VK_TAB ? "Tab" : "Esc");
+        bool okOff = false, closed = false, onField = false;
+        HWND focusAfterGrey = nullptr;
+        EXPECT_FALSE(Run([&](TTestAuto& d) {
+            d.btnExR->SetFocus();
+            ASSERT_EQ(GetFocus(), d.btnExR->Handle());
+            vtr.SetDeckMode(dmStop);
+            PostMessageA(d.Handle(), WM_DECKSTATUS, 0, 0);
+            Application->ProcessMessages();
+            okOff = !d.btnExR->Enabled();
+            focusAfterGrey = GetFocus();
+            testsupport::PostKeyToFocus(key);
+            Application->ProcessMessages();
+            closed = d.ModalResult != mrNone;
+            const HWND f = GetFocus();
+            onField = f && IsChild(d.Handle(), f) && IsWindowVisible(f) && IsWindowEnabled(f);
+        }));
+        EXPECT_TRUE(okOff);
+        EXPECT_EQ(focusAfterGrey, dlg->Handle());
+        if (key == VK_ESCAPE) {
+            EXPECT_TRUE(closed) << "Esc closes the dialog";
+        } else {
+            EXPECT_FALSE(closed);
+            EXPECT_TRUE(onField) << "Tab reaches a field of the dialog";
+        }
+        vtr.SetDeckMode(dmPause);
+    }
 }
 
 // The dialog as the run's host: the progress window opens with Stop shown

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "UserInput.h"
 
 #include "engine/Frames.h"
 #include "engine/Image.h"
@@ -344,6 +345,68 @@ TEST_F(Media, TitleDialogLevelsMovesPreviewAndCard) {
     EXPECT_EQ(Ini(ini::TITLESIZE), "1");
     EXPECT_EQ(GetDriveTypeA("r:\\"), static_cast<UINT>(DRIVE_REMOVABLE))
         << "the test prefix has no card drive r: (scripts/wine-prefix makes it)";
+}
+
+// "Next >" pressed with Space, Enter or the pointer greys while the next
+// picture is built and comes back; the dialog keeps the keys meanwhile: Tab
+// goes on from the form (here round to "Next >", where Space shows the last
+// picture and Next greys for good), Enter presses OK (its card check), Esc
+// cancels.
+TEST_F(Media, TitleDialogKeysAfterTheFocusedNextGreys) {
+    AddSolid({0x202020, 0x404040, 0x606060});
+    SelectAll();
+    const std::string base = Text("TI_TITLE");
+    const struct {
+        const char* how;
+        WORD key; // 0: the pointer
+    } presses[] = {{"Space", VK_SPACE}, {"Enter", VK_RETURN}, {"pointer", 0}};
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.how);
+        boxes.clear();
+        bool nextBack = false, tabReachedNext = false, lastGrey = false;
+        HWND afterNext = nullptr, afterLast = nullptr;
+        std::string caption;
+        TModalResult result = mrNone;
+        titleScript = [&](TfrmTiView& t) {
+            const HWND next = t.btnNext->Handle();
+            t.btnNext->SetFocus();
+            if (p.key) {
+                testsupport::PostKeyToFocus(p.key);
+            } else {
+                PostMessageA(next, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+                PostMessageA(next, WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+            }
+            Application->ProcessMessages();
+            nextBack = t.btnNext->Enabled() && t.Caption() == base + " [ Image002  ]";
+            afterNext = GetFocus();
+            for (int i = 0; i < 20 && GetFocus() != next; ++i) {
+                testsupport::PostKeyToFocus(VK_TAB);
+                Application->ProcessMessages();
+            }
+            tabReachedNext = GetFocus() == next;
+            testsupport::PostKeyToFocus(VK_SPACE);
+            Application->ProcessMessages();
+            caption = t.Caption();
+            lastGrey = !t.btnNext->Enabled();
+            afterLast = GetFocus();
+            t.DriveBox->SetDrive('c');
+            testsupport::PostKeyToFocus(VK_RETURN);
+            Application->ProcessMessages();
+            testsupport::PostKeyToFocus(VK_ESCAPE);
+            Application->ProcessMessages();
+            result = t.ModalResult;
+        };
+        frmTiView->ShowModal();
+        EXPECT_TRUE(nextBack);
+        EXPECT_EQ(afterNext, frmTiView->Handle()) << "the form keeps the focus";
+        EXPECT_TRUE(tabReachedNext);
+        EXPECT_EQ(caption, base + " [ Image003  ]");
+        EXPECT_TRUE(lastGrey);
+        EXPECT_EQ(afterLast, frmTiView->Handle());
+        EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_NOTCARD"))) << "Enter pressed OK";
+        EXPECT_EQ(result, mrCancel) << "Esc cancelled";
+        EXPECT_TRUE(frmTiView->Cancelled);
+    }
 }
 
 TEST_F(Media, TitleDialogWithoutFrameFileBuildsNoPreview) {
