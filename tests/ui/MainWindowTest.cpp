@@ -8,6 +8,7 @@
 #include "UserInput.h"
 #include "WindowPixels.h"
 
+#include "device/Comm.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Position.h"
@@ -1156,6 +1157,10 @@ TEST(ProgramWindowTexts, EveryCaptionFitsItsPlaceAndNoWindowScrolls) {
         else
             ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
         Application->ProcessMessages();
+        // QUILLON_SHOW_MS: each window stays that long on the screen (to look
+        // at it on a display).
+        if (const char* show = std::getenv("QUILLON_SHOW_MS"))
+            WaitPumping(static_cast<DWORD>(std::atoi(show)));
         CheckLayout(form, faults);
         if (form == frmTiView || form == frmTitle)
             form->Close();
