@@ -7,6 +7,7 @@
 #include "UiTestSupport.h"
 #include "UserInput.h"
 #include "WindowPixels.h"
+#include "WindowTexts.h"
 
 #include "device/Comm.h"
 #include "engine/Image.h"
@@ -49,6 +50,11 @@ using testsupport::PointerInput;
 using testsupport::SendUserInput;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using testsupport::ButtonTextMargin;
+using testsupport::CheckChildWindowTexts;
+using testsupport::GlyphSpace;
+using testsupport::TextSize;
+using testsupport::WindowFont;
 using uitest::FileExists;
 using uitest::SmallBmp;
 
@@ -980,33 +986,6 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
 // ---------------------------------------------------------------------------
 // The texts of every window fit their places, in the user's language
 
-// Where the check-box or radio-button glyph ends and its text begins (the
-// system's button draws a 13-pixel box at 96 dpi and leaves 4 pixels).
-int GlyphSpace() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
-    ReleaseDC(nullptr, dc);
-    return 12 * dpi / 96 + 1 + 4;
-}
-
-// The size a text takes in a font, as DrawText lays it out ("&" marks the
-// accelerator and takes no room unless the flags say DT_NOPREFIX).
-SIZE TextSize(HFONT font, const std::string& text, UINT flags, int wrapWidth = 0) {
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font);
-    RECT r{0, 0, wrapWidth, 0};
-    DrawTextA(dc, text.c_str(), -1, &r, flags | DT_CALCRECT);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
-    return SIZE{r.right - r.left, r.bottom - r.top};
-}
-
-// The font a window draws its text with: the one it was given.
-HFONT WindowFont(HWND h) {
-    HFONT f = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
-    return f ? f : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-}
-
 std::string Where(TControl* c) {
     std::string path = c->Name;
     for (TWinControl* p = c->Parent(); p; p = p->Parent())
@@ -1051,7 +1030,7 @@ CaptionPlace PlaceOfCaption(TControl* c) {
     } else if (dynamic_cast<TButton*>(c)) {
         const SIZE s = TextSize(WindowFont(static_cast<TWinControl*>(c)->Handle()), text,
                                 DT_SINGLELINE);
-        p.needed = s.cx + 8; // the 3-D edge and the focus frame on both sides
+        p.needed = s.cx + ButtonTextMargin;
         p.fits = p.needed <= w;
         p.text = centred(std::min<int>(s.cx, w));
     } else if (auto* group = dynamic_cast<TGroupBox*>(c)) {
@@ -1068,7 +1047,8 @@ CaptionPlace PlaceOfCaption(TControl* c) {
 
 // Every fault of one form's layout: a control past its parent's client area,
 // a caption wider than its control or covered by a windowed sibling, a radio
-// group item that does not fit, and the form's own scroll bars.
+// group's item that does not fit (its items are system buttons, checked as a
+// dialog's are), and the form's own scroll bars.
 void CheckLayout(TWinControl* parent, std::vector<std::string>& faults) {
     auto fault = [&faults](const std::string& text) { faults.push_back(text); };
     auto* form = dynamic_cast<TForm*>(parent);
@@ -1109,20 +1089,8 @@ void CheckLayout(TWinControl* parent, std::vector<std::string>& faults) {
                       ") is covered by " + other->Name + " (" + std::to_string(box.left) + ".." +
                       std::to_string(box.right) + ")");
         }
-        if (auto* group = dynamic_cast<TRadioGroup*>(c)) {
-            for (HWND b = GetWindow(group->Handle(), GW_CHILD); b; b = GetWindow(b, GW_HWNDNEXT)) {
-                char text[256] = {};
-                GetWindowTextA(b, text, sizeof text);
-                RECT r;
-                GetWindowRect(b, &r);
-                MapWindowPoints(nullptr, group->Handle(), reinterpret_cast<POINT*>(&r), 2);
-                const int needed = GlyphSpace() + TextSize(WindowFont(b), text, DT_SINGLELINE).cx;
-                if (needed > r.right - r.left || r.right > group->ClientWidth() ||
-                    r.bottom > group->ClientHeight())
-                    fault(Where(c) + ": item \"" + text + "\" needs " + std::to_string(needed) +
-                          " pixels, it has " + std::to_string(r.right - r.left));
-            }
-        }
+        if (auto* group = dynamic_cast<TRadioGroup*>(c))
+            CheckChildWindowTexts(group->Handle(), Where(c), faults);
         if (auto* w = dynamic_cast<TWinControl*>(c))
             CheckLayout(w, faults);
     }
