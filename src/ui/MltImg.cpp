@@ -80,13 +80,15 @@ TfrmMltImg::TfrmMltImg(TComponent* AOwner) : TForm(AOwner) {
     gbNum = new TGroupBox(this);
     gbNum->Name = "gbNum";
     gbNum->SetParent(this);
-    gbNum->SetBounds(264, 8, 120, 52);
+    // Wide enough for its caption in the caption file's font, centred over
+    // the buttons below.
+    gbNum->SetBounds(260, 8, 128, 52);
     gbNum->SetCaption("Number of images");
     cbNum = new TComboBox(this);
     cbNum->Name = "cbNum";
     cbNum->Style = csDropDownList;
     cbNum->SetParent(gbNum);
-    cbNum->SetBounds(10, 20, 100, 21);
+    cbNum->SetBounds(14, 20, 100, 21);
     for (const char* s : {"4", "9", "16"})
         cbNum->Items()->Add(s);
     cbNum->SetItemIndex(1);

@@ -131,7 +131,9 @@ TfrmVexilDev::TfrmVexilDev(TComponent* AOwner) : TForm(AOwner) {
         e->Name = name;
         e->SetReadOnly(true);
         e->SetParent(this);
-        e->SetBounds(62, y, 142, 21);
+        // Right of the widest device label ("Capture" in the caption file's
+        // fonts), up to the Select buttons.
+        e->SetBounds(72, y, 132, 21);
         return e;
     };
 
@@ -142,10 +144,10 @@ TfrmVexilDev::TfrmVexilDev(TComponent* AOwner) : TForm(AOwner) {
     for (const char* r : {"  9600", " 19200", " 38400", "115200"})
         cbRate->Items()->Add(r);
     lblSDiv = label("lblSDiv", "Selected Device", 8, 56, 150);
-    lblVsel = label("lblVsel", "VCR", 8, 78, 50);
+    lblVsel = label("lblVsel", "VCR", 8, 78, 60);
     edSel = edit("edSel", 75);
     btnVsel = button("btnVsel", "Select", 210, 74, 56);
-    lblCsel = label("lblCsel", "Capture", 8, 104, 50);
+    lblCsel = label("lblCsel", "Capture", 8, 104, 60);
     edSelCap = edit("edSelCap", 101);
     btnCsel = button("btnCsel", "Select", 210, 100, 56);
 

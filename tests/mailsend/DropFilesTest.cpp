@@ -1,6 +1,8 @@
-// Files dropped on the compose dialog's attachment list join it at the end.
-// The drop is made in this process, where its handle is valid, so the dialog
-// runs here on a thread of its own (with the fake MAPI32.DLL beside).
+// The compose dialog in this process, on a thread of its own (with the fake
+// MAPI32.DLL beside): files dropped on its attachment list join it at the end
+// (the drop's handle is valid only here), and its texts fit their places in
+// the dialog's own font (the fonts it gets here are the program's).
+#include "WindowTexts.h"
 #include "mailsend/MailSendDialog.h"
 
 #include <gtest/gtest.h>
@@ -49,19 +51,36 @@ std::vector<std::string> Entries(HWND list) {
     return out;
 }
 
-TEST(ComposeDialogDrop, DroppedFilesJoinTheList) {
-    std::atomic<DWORD> thread{0};
-    std::thread run([&] {
-        thread = GetCurrentThreadId();
-        MailSendDialog dialog("-x c:\\First.jpg", 0);
-        dialog.DoModal();
-    });
-    HWND dialog = nullptr;
-    for (int i = 0; i < 3000 && !dialog; ++i) {
-        if (thread)
-            EnumThreadWindows(thread, FindCompose, reinterpret_cast<LPARAM>(&dialog));
-        Sleep(20);
+// The compose dialog, run modally on a thread of its own until Cancel.
+class ComposeOnThread {
+public:
+    explicit ComposeOnThread(const char* commandLine)
+        : run_([this, commandLine] {
+              thread_ = GetCurrentThreadId();
+              MailSendDialog dialog(commandLine, 0);
+              dialog.DoModal();
+          }) {
+        for (int i = 0; i < 3000 && !dialog; ++i) {
+            if (thread_)
+                EnumThreadWindows(thread_, FindCompose, reinterpret_cast<LPARAM>(&dialog));
+            Sleep(20);
+        }
     }
+    ~ComposeOnThread() {
+        if (dialog)
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        run_.join();
+    }
+    HWND dialog = nullptr;
+
+private:
+    std::atomic<DWORD> thread_{0};
+    std::thread run_;
+};
+
+TEST(ComposeDialogDrop, DroppedFilesJoinTheList) {
+    ComposeOnThread compose("-x c:\\First.jpg");
+    HWND dialog = compose.dialog;
     ASSERT_NE(dialog, nullptr);
     HWND list = GetDlgItem(dialog, 1006);
     PostMessageW(list, WM_DROPFILES,
@@ -70,8 +89,16 @@ TEST(ComposeDialogDrop, DroppedFilesJoinTheList) {
         Sleep(20);
     EXPECT_EQ(Entries(list),
               (std::vector<std::string>{"c:\\first.jpg", "c:\\pics\\x.jpg", "c:\\pics\\y z.jpg"}));
-    PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-    run.join();
+}
+
+// No control reaches past the dialog's client area, every caption fits its
+// control in the control's font, and no control covers another's caption.
+TEST(ComposeDialogTexts, EveryCaptionFitsItsPlace) {
+    ComposeOnThread compose("-x");
+    ASSERT_NE(compose.dialog, nullptr);
+    std::vector<std::string> faults;
+    testsupport::CheckChildWindowTexts(compose.dialog, "compose dialog", faults);
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 } // namespace

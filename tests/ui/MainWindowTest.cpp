@@ -7,11 +7,15 @@
 #include "UiTestSupport.h"
 #include "UserInput.h"
 #include "WindowPixels.h"
+#include "WindowTexts.h"
 
+#include "device/Comm.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Position.h"
 #include "engine/Profile.h"
+#include "forms/ExtCtrls.h"
+#include "forms/StdCtrls.h"
 #include "ui/AutoCpt.h"
 #include "ui/AutoSave.h"
 #include "ui/AvCtl.h"
@@ -32,8 +36,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace forms;
@@ -44,6 +50,11 @@ using testsupport::PointerInput;
 using testsupport::SendUserInput;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
+using testsupport::ButtonTextMargin;
+using testsupport::CheckChildWindowTexts;
+using testsupport::GlyphSpace;
+using testsupport::TextSize;
+using testsupport::WindowFont;
 using uitest::FileExists;
 using uitest::SmallBmp;
 
@@ -907,6 +918,27 @@ TEST_F(MainWindow, AFailedSaveAtCloseKeepsTheAlbumFiles) {
 // ---------------------------------------------------------------------------
 // The program's windows
 
+// Frees the windows CreateProgramWindows made, the main window last.
+void FreeProgramWindows() {
+    FreeAndNil(frmMltImg);
+    FreeAndNil(frmImgProp);
+    FreeAndNil(frmSSTime);
+    FreeAndNil(frmAutoSave);
+    FreeAndNil(frmTiView);
+    FreeAndNil(frmHTML);
+    FreeAndNil(frmMovie);
+    FreeAndNil(frmImgFmt);
+    FreeAndNil(frmVexilDev);
+    FreeAndNil(frmAvCtl);
+    FreeAndNil(frmWait);
+    FreeAndNil(frmAuto);
+    FreeAndNil(frmTitle);
+    FreeAndNil(frmViewBtn);
+    FreeAndNil(frmView);
+    FreeAndNil(frmMain);
+    g_Flames = nullptr;
+}
+
 TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
     ASSERT_FALSE(MutexExists());
     Application->Initialize();
@@ -947,23 +979,167 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
     frmMain->DiagnosticFlag = 0;
     EXPECT_FALSE(frmWait->DiagnosticModel());
 
-    FreeAndNil(frmMltImg);
-    FreeAndNil(frmImgProp);
-    FreeAndNil(frmSSTime);
-    FreeAndNil(frmAutoSave);
-    FreeAndNil(frmTiView);
-    FreeAndNil(frmHTML);
-    FreeAndNil(frmMovie);
-    FreeAndNil(frmImgFmt);
-    FreeAndNil(frmVexilDev);
-    FreeAndNil(frmAvCtl);
-    FreeAndNil(frmWait);
-    FreeAndNil(frmAuto);
-    FreeAndNil(frmTitle);
-    FreeAndNil(frmViewBtn);
-    FreeAndNil(frmView);
-    FreeAndNil(frmMain);
-    g_Flames = nullptr;
+    FreeProgramWindows();
+    EXPECT_FALSE(MutexExists());
+}
+
+// ---------------------------------------------------------------------------
+// The texts of every window fit their places, in the user's language
+
+std::string Where(TControl* c) {
+    std::string path = c->Name;
+    for (TWinControl* p = c->Parent(); p; p = p->Parent())
+        path = p->Name + "." + path;
+    return path;
+}
+
+// What a control's caption needs: its text's rectangle in the parent's
+// coordinates, and whether the control holds it whole. Empty when the
+// control shows no caption of its own.
+struct CaptionPlace {
+    bool shown = false;
+    RECT text{};
+    bool fits = true;
+    int needed = 0;
+};
+
+CaptionPlace PlaceOfCaption(TControl* c) {
+    CaptionPlace p;
+    const std::string text = c->Caption();
+    if (text.empty())
+        return p;
+    const int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
+    auto centred = [&](int tw) { return RECT{l + (w - tw) / 2, t, l + (w + tw) / 2, t + h}; };
+    if (auto* label = dynamic_cast<TLabel*>(c)) {
+        const UINT flags = (label->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE) |
+                           (label->ShowAccelChar ? 0u : UINT(DT_NOPREFIX));
+        const SIZE s = TextSize(label->Font()->Handle(), text, flags, label->WordWrap() ? w : 0);
+        p.needed = s.cx;
+        // A wrapped caption must also keep its last line inside.
+        p.fits = s.cx <= w && (!label->WordWrap() || s.cy <= h);
+        const int tw = std::min<int>(s.cx, w);
+        p.text = label->Alignment() == taRightJustify ? RECT{l + w - tw, t, l + w, t + h}
+                 : label->Alignment() == taCenter     ? centred(tw)
+                                                      : RECT{l, t, l + tw, t + h};
+    } else if (dynamic_cast<TCheckBox*>(c) || dynamic_cast<TRadioButton*>(c)) {
+        const SIZE s = TextSize(WindowFont(static_cast<TWinControl*>(c)->Handle()), text,
+                                DT_SINGLELINE);
+        p.needed = GlyphSpace() + s.cx;
+        p.fits = p.needed <= w;
+        p.text = RECT{l + GlyphSpace(), t, l + std::min(p.needed, w), t + h};
+    } else if (dynamic_cast<TButton*>(c)) {
+        const SIZE s = TextSize(WindowFont(static_cast<TWinControl*>(c)->Handle()), text,
+                                DT_SINGLELINE);
+        p.needed = s.cx + ButtonTextMargin;
+        p.fits = p.needed <= w;
+        p.text = centred(std::min<int>(s.cx, w));
+    } else if (auto* group = dynamic_cast<TGroupBox*>(c)) {
+        const SIZE s = TextSize(group->Font()->Handle(), text, DT_SINGLELINE);
+        p.needed = s.cx + 16;
+        p.fits = p.needed <= w;
+        p.text = RECT{l + 8, t, l + std::min(p.needed, w) - 8, t + s.cy};
+    } else {
+        return p;
+    }
+    p.shown = true;
+    return p;
+}
+
+// Every fault of one form's layout: a control past its parent's client area,
+// a caption wider than its control or covered by a windowed sibling, a radio
+// group's item that does not fit (its items are system buttons, checked as a
+// dialog's are), and the form's own scroll bars.
+void CheckLayout(TWinControl* parent, std::vector<std::string>& faults) {
+    auto fault = [&faults](const std::string& text) { faults.push_back(text); };
+    auto* form = dynamic_cast<TForm*>(parent);
+    if (form) {
+        if (form->HorzScrollBar()->IsScrollBarVisible())
+            fault(form->Name + ": horizontal scroll bar");
+        if (form->VertScrollBar()->IsScrollBarVisible())
+            fault(form->Name + ": vertical scroll bar");
+    }
+    // The contents of a scroll box move inside it; only a form must hold its own.
+    const bool scrolled = !form && dynamic_cast<TScrollingWinControl*>(parent);
+    const int cw = parent->ClientWidth(), ch = parent->ClientHeight();
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* c = parent->Controls(i);
+        if (!c->Visible())
+            continue;
+        if (!scrolled && c->Align() == alNone &&
+            (c->Left() < 0 || c->Top() < 0 || c->Left() + c->Width() > cw ||
+             c->Top() + c->Height() > ch))
+            fault(Where(c) + " (" + std::to_string(c->Left()) + "," + std::to_string(c->Top()) +
+                  " " + std::to_string(c->Width()) + "x" + std::to_string(c->Height()) +
+                  ") reaches past the client area " + std::to_string(cw) + "x" +
+                  std::to_string(ch));
+        const CaptionPlace place = PlaceOfCaption(c);
+        if (place.shown && !place.fits)
+            fault(Where(c) + ": caption \"" + c->Caption() + "\" needs " +
+                  std::to_string(place.needed) + " pixels, the control is " +
+                  std::to_string(c->Width()));
+        for (int k = 0; place.shown && k < parent->ControlCount(); ++k) {
+            TControl* other = parent->Controls(k);
+            RECT box{other->Left(), other->Top(), other->Left() + other->Width(),
+                     other->Top() + other->Height()},
+                cut;
+            if (other != c && other->Visible() && other->IsWindowed() &&
+                IntersectRect(&cut, &place.text, &box))
+                fault(Where(c) + ": caption \"" + c->Caption() + "\" (" +
+                      std::to_string(place.text.left) + ".." + std::to_string(place.text.right) +
+                      ") is covered by " + other->Name + " (" + std::to_string(box.left) + ".." +
+                      std::to_string(box.right) + ")");
+        }
+        if (auto* group = dynamic_cast<TRadioGroup*>(c))
+            CheckChildWindowTexts(group->Handle(), Where(c), faults);
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            CheckLayout(w, faults);
+    }
+}
+
+// Every window the program makes, shown in the user's language (the run's
+// locale picks it): no form grows scroll bars, no control reaches past its
+// parent, every caption fits its control in the control's own font and no
+// other control covers it.
+TEST(ProgramWindowTexts, EveryCaptionFitsItsPlaceAndNoWindowScrolls) {
+    ASSERT_FALSE(MutexExists());
+    Application->Initialize();
+    CreateProgramWindows();
+    ASSERT_NE(g_Lang, nullptr);
+    if (const char* expected = std::getenv("QUILLON_EXPECT_LANGUAGE")) {
+        ASSERT_EQ(g_Lang->Language(), std::atoi(expected));
+    }
+    TForm* const forms[] = {frmMain,  frmView,     frmViewBtn, frmTitle,  frmAuto,     frmWait,
+                            frmAvCtl, frmVexilDev, frmImgFmt,  frmMovie,  frmHTML,     frmTiView,
+                            frmAutoSave, frmSSTime, frmImgProp, frmMltImg};
+    std::vector<std::string> faults;
+    for (TForm* form : forms) {
+        SCOPED_TRACE(form->Name);
+        // The main window takes its texts, the Title Image dialog makes its
+        // drive box and the About window places its OK bar when they show;
+        // the others have theirs from their creation and are shown without
+        // their show handlers (which would start the devices or the progress
+        // window's work).
+        const bool ownShow = form == frmMain || form == frmTiView || form == frmTitle;
+        if (ownShow)
+            form->Show();
+        else
+            ShowWindow(form->Handle(), SW_SHOWNOACTIVATE);
+        Application->ProcessMessages();
+        // QUILLON_SHOW_MS: each window stays that long on the screen (to look
+        // at it on a display).
+        if (const char* show = std::getenv("QUILLON_SHOW_MS"))
+            WaitPumping(static_cast<DWORD>(std::atoi(show)));
+        CheckLayout(form, faults);
+        if (form == frmTiView || form == frmTitle)
+            form->Close();
+        else if (ownShow)
+            form->Hide();
+        else
+            ShowWindow(form->Handle(), SW_HIDE);
+    }
+    EXPECT_THAT(faults, ::testing::IsEmpty())
+        << "language " << g_Lang->Language() << ":\n" << ::testing::PrintToString(faults);
+    FreeProgramWindows();
     EXPECT_FALSE(MutexExists());
 }
 
