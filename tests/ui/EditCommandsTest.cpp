@@ -94,14 +94,7 @@ protected:
     void Select(std::initializer_list<int> indexes) { uitest::SelectOnly(indexes); }
     // Album items without pictures behind them (fast fillers for the limit).
     void FillTo(int n) { uitest::FillAlbumTo(n); }
-    // A file list of our own on the clipboard.
-    static void PutFileList(const std::vector<std::string>& names) {
-        HGLOBAL h = uitest::MakeDrop(names);
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        SetClipboardData(CF_HDROP, h);
-        CloseClipboard();
-    }
+    static void PutFileList(const std::vector<std::string>& names) { uitest::PutFileList(names); }
     // The clipboard's file list, read back with the shell's own calls.
     static std::vector<std::string> ClipboardFiles() {
         std::vector<std::string> names;
