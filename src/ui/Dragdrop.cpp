@@ -77,7 +77,8 @@ bool WorkRunning() {
 }
 
 bool CanAcceptDrop(DWORD, POINTL pt) {
-    if (WorkRunning() || (frmMltImg && frmMltImg->Showing()) || (g_Flames && g_Flames->count >= MaxAlbumItems))
+    if (WorkRunning() || (frmMltImg && frmMltImg->Showing()) ||
+        (g_Flames && g_Flames->count >= MaxAlbumItems))
         return false;
     AutoScrollOnDrag(pt.x, pt.y);
     return OwnDragActive != 1;
