@@ -48,19 +48,7 @@ FORMATETC Format(CLIPFORMAT cf = CF_HDROP, DWORD tymed = TYMED_HGLOBAL) {
     return FORMATETC{cf, nullptr, DVASPECT_CONTENT, -1, tymed};
 }
 
-// The main window with an observer of each added picture.
-class TDropMain : public TfrmMain {
-public:
-    using TfrmMain::TfrmMain;
-    std::function<void(int)> Added;
-
-protected:
-    void Dispatch(TMessage& m) override {
-        TfrmMain::Dispatch(m);
-        if (m.Msg == WM_IMAGEADDED && Added)
-            Added(static_cast<int>(m.WParam));
-    }
-};
+using TDropMain = uitest::TObservedMain;
 
 class DragDrop : public ::testing::Test {
 protected:

@@ -40,20 +40,7 @@ namespace {
 
 using uitest::Text;
 
-// The main window with an observer of each added picture.
-class TEditMain : public TfrmMain {
-public:
-    using TfrmMain::TfrmMain;
-    std::function<void(int)> Added;
-
-protected:
-    void Dispatch(TMessage& m) override {
-        TfrmMain::Dispatch(m);
-        if (m.Msg == WM_IMAGEADDED && Added)
-            Added(static_cast<int>(m.WParam));
-    }
-};
-
+using TEditMain = uitest::TObservedMain;
 
 class EditCommands : public ::testing::Test {
 protected:
