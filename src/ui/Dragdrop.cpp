@@ -5,6 +5,7 @@
 #include "ui/DropFileList.h"
 #include "ui/Dropsub.h"
 #include "ui/MltImg.h"
+#include "ui/PBar.h"
 
 std::vector<std::string> DroppedNames;
 
@@ -71,8 +72,13 @@ void RevokeDropTarget() {
     DroppedNames.shrink_to_fit();
 }
 
+bool WorkRunning() {
+    return frmWait && frmWait->IsShowing();
+}
+
 bool CanAcceptDrop(DWORD, POINTL pt) {
-    if ((frmMltImg && frmMltImg->Showing()) || (g_Flames && g_Flames->count >= MaxAlbumItems))
+    if (WorkRunning() || (frmMltImg && frmMltImg->Showing()) ||
+        (g_Flames && g_Flames->count >= MaxAlbumItems))
         return false;
     AutoScrollOnDrag(pt.x, pt.y);
     return OwnDragActive != 1;

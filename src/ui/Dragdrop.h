@@ -40,9 +40,14 @@ FORMATETC FileListFormat();
 void RegisterDropTarget(HWND window);
 // Revokes the registration, uninitialises OLE, forgets the dropped names.
 void RevokeDropTarget();
-// Whether a drop is welcome now: not while the Multi Image window shows, the
-// album is full or the album's own pictures are being dragged. While it is
-// asked, a pointer near the thumbnails' top or bottom edge scrolls them.
+// Whether work runs (the progress window shows). Files that would come in
+// then, by a drop, a paste or a file list handed to the album window, are
+// refused: their load would run inside the running work.
+bool WorkRunning();
+// Whether a drop is welcome now: not while work runs or the Multi Image
+// window shows, the album is full or the album's own pictures are being
+// dragged. While it is asked, a pointer near the thumbnails' top or bottom
+// edge scrolls them.
 bool CanAcceptDrop(DWORD keyState, POINTL pt);
 // The registered target (null before the first registration).
 CDropTarget* DropTarget();

@@ -139,6 +139,10 @@ void TfrmMain::OnCaptureDone(TMessage& m) {
 }
 
 void TfrmMain::OnInsertFiles(TMessage& m) {
+    // A list that arrives while work runs is refused, as the drop target
+    // refuses a drop then.
+    if (WorkRunning())
+        return;
     Screen->SetCursor(crHourGlass);
     Application->ProcessMessages();
     SetEnabled(false);
@@ -307,6 +311,8 @@ void TfrmMain::mnuCutClick(TObject*) {
 }
 
 void TfrmMain::mnuPasteClick(TObject*) {
+    if (WorkRunning())
+        return;
     g_Flames->UpdateSelection();
     if (!OpenClipboard(Handle()))
         return;

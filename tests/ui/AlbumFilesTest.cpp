@@ -113,20 +113,7 @@ ASSOCIATE AlbumAssociation() {
     return a;
 }
 
-// The main window with an observer of each added picture.
-class TAlbumMain : public TfrmMain {
-public:
-    using TfrmMain::TfrmMain;
-    std::function<void(int)> Added;
-
-protected:
-    void Dispatch(TMessage& m) override {
-        TfrmMain::Dispatch(m);
-        if (m.Msg == WM_IMAGEADDED && Added)
-            Added(static_cast<int>(m.WParam));
-    }
-};
-
+using TAlbumMain = uitest::TObservedMain;
 
 // What a save dialog was given.
 struct Dialog {

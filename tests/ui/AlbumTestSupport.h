@@ -1,20 +1,37 @@
 // Album helpers shared by the album window's tests: the pictures' widths in
 // album order (test pictures are told apart by their width), a selection of
-// exactly some cells, and filler items without pictures behind them.
+// exactly some cells, filler items without pictures behind them, and a main
+// window that reports each added picture.
 #pragma once
 
 #include "engine/Frames.h"
 #include "engine/Lang.h"
+#include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace uitest {
+
+// The main window with an observer of each added picture.
+class TObservedMain : public TfrmMain {
+public:
+    using TfrmMain::TfrmMain;
+    std::function<void(int)> Added;
+
+protected:
+    void Dispatch(forms::TMessage& m) override {
+        TfrmMain::Dispatch(m);
+        if (m.Msg == WM_IMAGEADDED && Added)
+            Added(static_cast<int>(m.WParam));
+    }
+};
 
 // A text of the program in the current language.
 inline std::string Text(const char* key) {

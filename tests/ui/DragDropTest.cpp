@@ -1,7 +1,8 @@
 // Drag and drop under Wine: the data object, its format enumerator and the
 // drop source of the album's drag, the album window's drop target called
 // through its interface with a data object of our own, a whole drag cancelled
-// with Esc, and the Cut that only removes what its list names.
+// with Esc, a real drag from a second program while a load runs, and the Cut
+// that only removes what its list names.
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -19,6 +20,8 @@
 #include <shlobj.h>
 
 #include <cstring>
+#include <functional>
+#include <set>
 
 using namespace forms;
 using testsupport::TempDir;
@@ -45,6 +48,8 @@ FORMATETC Format(CLIPFORMAT cf = CF_HDROP, DWORD tymed = TYMED_HGLOBAL) {
     return FORMATETC{cf, nullptr, DVASPECT_CONTENT, -1, tymed};
 }
 
+using TDropMain = uitest::TObservedMain;
+
 class DragDrop : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -54,9 +59,7 @@ protected:
             boxes.push_back(text);
             return IDYES;
         };
-        Application->CreateForm(main);
-        Application->CreateForm(frmWait);
-        main->Show();
+        uitest::StartAlbumWindow(main);
     }
     void TearDown() override {
         OwnDragActive = 0;
@@ -99,7 +102,7 @@ protected:
     TSeamScope seams;
     TempDir dir;
     std::vector<std::string> boxes;
-    TfrmMain* main = nullptr;
+    TDropMain* main = nullptr;
 };
 
 TEST_F(DragDrop, TheDataObjectRendersAFreshFileListForEachReceiver) {
@@ -308,6 +311,143 @@ TEST_F(DragDrop, TheDropTargetAppendsDroppedPicturesAndRefusesWhatItCannotTake) 
     std::strcpy(g_Flames->Item(4)->albumFile, real.c_str());
     EXPECT_EQ(data->Release(), 0u);
     EXPECT_EQ(ReadDroppedFiles(nullptr), 0);
+}
+
+// While work runs (the progress window shows; here a load that a drop
+// started), nothing brings files in: a drag over the album gets no effect and
+// its drop is refused, and Paste and a file list sent to the album window do
+// nothing. Each load ends with its own pictures, in order; afterwards the
+// album takes a drop again.
+TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
+    CDropTarget* target = DropTarget();
+    ASSERT_NE(target, nullptr);
+    const POINT p = main->sbTN->ClientToScreen({5, 5});
+    const POINTL over{p.x, p.y};
+    const std::vector<std::string> others = Pictures(50, 2);
+    const DWORD none = DROPEFFECT_NONE;
+    const struct {
+        const char* name;
+        std::function<void()> attempt;
+    } cases[] = {
+        {"a drag over the album and its drop",
+         [&] {
+             uitest::SelectOnly({0}); // the data object lists the first picture
+             IDataObject* data = NewDragObject();
+             DWORD effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
+             EXPECT_EQ(effect, none);
+             effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->DragOver(MK_LBUTTON, over, &effect), S_OK);
+             EXPECT_EQ(effect, none);
+             effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->Drop(data, 0, over, &effect), S_FALSE);
+             EXPECT_EQ(effect, none);
+             data->Release();
+         }},
+        {"Paste",
+         [&] {
+             uitest::PutFileList(others);
+             main->mnuPasteClick(main);
+         }},
+        {"a file list sent to the album window",
+         [&] {
+             DroppedNames = others;
+             SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1), 2);
+         }},
+    };
+    std::vector<int> expected;
+    int first = 10; // two digits: the names sort as the numbers
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool tried = false;
+        main->Added = [&](int) {
+            if (tried)
+                return;
+            tried = true;
+            EXPECT_TRUE(frmWait->IsShowing());
+            c.attempt();
+            Application->ProcessMessages(); // what it posted would run in the load
+        };
+        DroppedNames = Pictures(first, 3);
+        SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1), 3);
+        main->Added = nullptr;
+        Pump();
+        EXPECT_TRUE(tried);
+        expected.insert(expected.end(), {first, first + 1, first + 2});
+        EXPECT_EQ(uitest::AlbumWidths(), expected);
+        EXPECT_FALSE(frmWait->IsShowing());
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+        first += 10;
+    }
+    IDataObject* data = NewDragObject();
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(target->DragLeave(), S_OK);
+    EXPECT_EQ(data->Release(), 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A second program's drag, its pointer put on the album's thumbnails and its
+// files dropped there after a few steps of the system's drag loop. The
+// program's messages run meanwhile, as the album's message loop runs them.
+// Gives the drop's effect (255: the drag failed).
+DWORD DragFromAnotherProgram(POINT to, const std::vector<std::string>& files) {
+    std::string arguments = "--drag-to " + std::to_string(to.x) + " " + std::to_string(to.y);
+    for (const std::string& f : files)
+        arguments += " \"" + f + "\"";
+    PROCESS_INFORMATION pi{};
+    if (!uitest::Start(uitest::HostPath(DROP_WINDOW_EXE), arguments, pi))
+        return 254;
+    const DWORD until = GetTickCount() + 30000;
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() < until)
+        Application->ProcessMessages();
+    DWORD code = 253;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    Application->ProcessMessages();
+    return code;
+}
+
+// A real OLE drag from another program while the pictures of its first drop
+// load: the second drop gets no effect, and the album ends with the first
+// drop's pictures, in order, none lost, and no work file left beside them.
+TEST_F(DragDrop, ADragFromAnotherProgramDuringALoadGetsNoEffect) {
+    std::string folder = g_ImageOpe->ProgramFolder();
+    if (!folder.empty() && folder.back() == '\\')
+        folder.pop_back();
+    const std::vector<std::string> before = uitest::Files(folder, "yxv*");
+    const POINT over = main->sbTN->ClientToScreen({5, 5});
+    DWORD later = 0;
+    bool during = false;
+    main->Added = [&](int) {
+        if (during)
+            return;
+        during = frmWait->IsShowing();
+        later = DragFromAnotherProgram(over, Pictures(20, 3));
+    };
+    EXPECT_EQ(DragFromAnotherProgram(over, Pictures(1, 6)), static_cast<DWORD>(DROPEFFECT_COPY));
+    main->Added = nullptr;
+    Pump();
+    EXPECT_TRUE(during);
+    EXPECT_EQ(later, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(uitest::AlbumWidths(), (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    // The work files made meanwhile are exactly the album's.
+    std::set<std::string> made, albumFiles;
+    for (const std::string& f : uitest::Files(folder, "yxv*"))
+        if (std::find(before.begin(), before.end(), f) == before.end())
+            made.insert(f);
+    for (int i = 0; i < g_Flames->count; ++i)
+        for (const char* f : {g_Flames->Item(i)->albumFile, g_Flames->Item(i)->thumbnailFile})
+            albumFiles.insert(std::string(f).substr(std::string(f).find_last_of('\\') + 1));
+    EXPECT_EQ(made, albumFiles) << folder;
+    EXPECT_FALSE(frmWait->IsShowing());
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
 }
 
 // A file list from another program is read within its block: 8-bit and

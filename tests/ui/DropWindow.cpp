@@ -1,20 +1,27 @@
-// A second program for the real drag check (scripts/drag-check): a window
-// that takes shell file lists dropped on it and writes their names to a log,
-// and that, when pressed, starts a drag of the last file dropped on it (at
-// first, of the file named on its command line).
+// A second program for the real drags (scripts/drag-check and the drag
+// tests): a window that takes shell file lists dropped on it and writes their
+// names to a log, and that, when pressed, starts a drag of the last file
+// dropped on it (at first, of the file named on its command line).
 //   drop_window.exe <log file> <file to drag out>
+// Or, with no window and no pointer buttons, one drag of the files to a
+// screen point, dropped there after a few steps of the drag loop; the exit
+// code is the drop's effect (DROPEFFECT_xxx), 255 when the drag failed.
+//   drop_window.exe --drag-to <x> <y> <file>...
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string logPath, dragFile;
+std::string logPath;
+std::vector<std::string> dragFiles;
 
 void Log(const std::string& line) {
     if (FILE* f = std::fopen(logPath.c_str(), "a")) {
@@ -65,7 +72,9 @@ public:
             DragQueryFileA(drop, i, name, MAX_PATH);
             const bool exists = GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
             Log(std::string("dropped ") + name + (exists ? " (exists)" : " (missing)"));
-            dragFile = name;
+            if (i == 0)
+                dragFiles.clear();
+            dragFiles.push_back(name);
         }
         ReleaseStgMedium(&m);
         *effect = DROPEFFECT_COPY;
@@ -92,11 +101,17 @@ public:
     STDMETHODIMP GetData(FORMATETC* f, STGMEDIUM* m) override {
         if (QueryGetData(f) != S_OK)
             return DV_E_FORMATETC;
-        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                sizeof(DROPFILES) + dragFile.size() + 2);
+        size_t size = sizeof(DROPFILES) + 1;
+        for (const std::string& f : dragFiles)
+            size += f.size() + 1;
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
         auto* p = static_cast<char*>(GlobalLock(h));
         reinterpret_cast<DROPFILES*>(p)->pFiles = sizeof(DROPFILES);
-        std::memcpy(p + sizeof(DROPFILES), dragFile.c_str(), dragFile.size());
+        char* at = p + sizeof(DROPFILES);
+        for (const std::string& f : dragFiles) {
+            std::memcpy(at, f.c_str(), f.size());
+            at += f.size() + 1;
+        }
         GlobalUnlock(h);
         m->tymed = TYMED_HGLOBAL;
         m->hGlobal = h;
@@ -137,8 +152,12 @@ public:
     STDMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override {
         if (escape)
             return DRAGDROP_S_CANCEL;
+        if (dropAfter > 0)
+            return --dropAfter > 0 ? S_OK : DRAGDROP_S_DROP;
         return keys & MK_LBUTTON ? S_OK : DRAGDROP_S_DROP;
     }
+    // Above 0: the drop comes after that many steps, whatever the buttons.
+    int dropAfter = 0;
     STDMETHODIMP GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
@@ -168,12 +187,28 @@ LRESULT CALLBACK WndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
 
 } // namespace
 
+// One drag of the files to the point, with the pointer put there first.
+int DragTo(int x, int y) {
+    SetCursorPos(x, y);
+    source.dropAfter = 5;
+    DWORD effect = DROPEFFECT_NONE;
+    const HRESULT hr = DoDragDrop(&data, &source, DROPEFFECT_COPY, &effect);
+    OleUninitialize();
+    return FAILED(hr) ? 255 : static_cast<int>(effect);
+}
+
 int main(int argc, char** argv) {
     if (argc < 3)
         return 2;
-    logPath = argv[1];
-    dragFile = argv[2];
     OleInitialize(nullptr);
+    if (std::strcmp(argv[1], "--drag-to") == 0) {
+        if (argc < 5)
+            return 2;
+        dragFiles.assign(argv + 4, argv + argc);
+        return DragTo(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    logPath = argv[1];
+    dragFiles = {argv[2]};
     WNDCLASSA wc{};
     wc.lpfnWndProc = WndProc;
     wc.hInstance = GetModuleHandleA(nullptr);

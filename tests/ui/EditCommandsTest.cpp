@@ -40,20 +40,7 @@ namespace {
 
 using uitest::Text;
 
-// The main window with an observer of each added picture.
-class TEditMain : public TfrmMain {
-public:
-    using TfrmMain::TfrmMain;
-    std::function<void(int)> Added;
-
-protected:
-    void Dispatch(TMessage& m) override {
-        TfrmMain::Dispatch(m);
-        if (m.Msg == WM_IMAGEADDED && Added)
-            Added(static_cast<int>(m.WParam));
-    }
-};
-
+using TEditMain = uitest::TObservedMain;
 
 class EditCommands : public ::testing::Test {
 protected:
@@ -94,14 +81,7 @@ protected:
     void Select(std::initializer_list<int> indexes) { uitest::SelectOnly(indexes); }
     // Album items without pictures behind them (fast fillers for the limit).
     void FillTo(int n) { uitest::FillAlbumTo(n); }
-    // A file list of our own on the clipboard.
-    static void PutFileList(const std::vector<std::string>& names) {
-        HGLOBAL h = uitest::MakeDrop(names);
-        ASSERT_TRUE(OpenClipboard(nullptr));
-        EmptyClipboard();
-        SetClipboardData(CF_HDROP, h);
-        CloseClipboard();
-    }
+    static void PutFileList(const std::vector<std::string>& names) { uitest::PutFileList(names); }
     // The clipboard's file list, read back with the shell's own calls.
     static std::vector<std::string> ClipboardFiles() {
         std::vector<std::string> names;

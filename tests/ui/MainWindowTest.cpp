@@ -1147,22 +1147,10 @@ TEST(ProgramWindowTexts, EveryCaptionFitsItsPlaceAndNoWindowScrolls) {
 // A second start of the real program
 
 std::string ProgramPath() {
-    std::string exe = "Z:" + std::string(QUILLON_EXE);
-    for (char& ch : exe)
-        if (ch == '/')
-            ch = '\\';
-    return exe;
+    return uitest::HostPath(QUILLON_EXE);
 }
 
-// Starts the program with a command line; false when it cannot start.
-bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& pi) {
-    std::string cmd = "\"" + exe + "\" " + arguments;
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    pi = {};
-    return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
-                          &pi);
-}
+using uitest::Start;
 
 // The process's exit code once it has ended by itself (bounded: a program
 // that stays up fails the test instead of hanging it).

@@ -90,6 +90,32 @@ inline HGLOBAL MakeDrop(const std::vector<std::string>& paths, POINT pt = POINT{
     return h;
 }
 
+// A file list of our own on the clipboard.
+inline void PutFileList(const std::vector<std::string>& names) {
+    HGLOBAL h = MakeDrop(names);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, h);
+    CloseClipboard();
+}
+
+// The Windows path of a file named by its path on the host (Z:, backslashes).
+inline std::string HostPath(const std::string& hostPath) {
+    std::string path = "Z:" + hostPath;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+// Starts a program with a command line; false when it cannot start.
+inline bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& pi) {
+    std::string cmd = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    pi = {};
+    return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                          &pi);
+}
+
 // Puts text on the clipboard for the owner window; false when the clipboard
 // could not be opened.
 inline bool PutClipboardText(HWND owner, const std::string& text) {
