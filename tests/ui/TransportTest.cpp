@@ -459,25 +459,27 @@ TEST_F(DeviceWindows, AnIdChangeIsSentOnlyForAFreeIdOf1To99) {
 }
 
 // The keys of the ID edit, typed into the cell editor's window: Left at the
-// start of the text and Right at its end leave the editor and end the edit
-// (the saved ID back, nothing sent, whole rows and the buttons back), as does
-// Tab, which takes the typed number no more than Esc does; Left and Right
-// inside the text move the caret and the edit goes on.
+// start of the text and Right at its end (or with the whole text selected,
+// as when the editor opens) leave the editor and end the edit (the saved ID
+// back, nothing sent, whole rows and the buttons back), as does Tab, which
+// takes the typed number no more than Esc does; Left and Right inside the
+// text move the caret and the edit goes on.
 TEST_F(DeviceWindows, ArrowsAtTheEndsOfTheTextAndTabEndTheIdEdit) {
     sim.Do("add 6 deck");
     sim.Do("add 15 deck");
     Store({{"COM", com}, {"DEVICES", 2}, {"ID0", 6}, {"ID1", 15}, {"CurID", 6}});
     struct Case {
         const char* name;
-        int caret; // the caret's place in the typed "16"
+        int selStart, selEnd; // the selection in the typed "16"
         WORD key;
         bool ends;
     };
-    const Case cases[] = {{"Left at the start", 0, VK_LEFT, true},
-                          {"Right at the end", 2, VK_RIGHT, true},
-                          {"Left in the middle", 1, VK_LEFT, false},
-                          {"Right in the middle", 1, VK_RIGHT, false},
-                          {"Tab", 1, VK_TAB, true}};
+    const Case cases[] = {{"Left at the start", 0, 0, VK_LEFT, true},
+                          {"Right at the end", 2, 2, VK_RIGHT, true},
+                          {"Right with the whole text selected", 0, 2, VK_RIGHT, true},
+                          {"Left in the middle", 1, 1, VK_LEFT, false},
+                          {"Right in the middle", 1, 1, VK_RIGHT, false},
+                          {"Tab", 1, 1, VK_TAB, true}};
     const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
     auto setIDFrames = [&] {
         int n = 0;
@@ -501,7 +503,7 @@ TEST_F(DeviceWindows, ArrowsAtTheEndsOfTheTextAndTabEndTheIdEdit) {
             ASSERT_EQ(GetParent(editor), grid->Handle());
             SendMessageA(editor, EM_SETSEL, 0, -1);
             uitest::TypeKeys(editor, "16");
-            SendMessageA(editor, EM_SETSEL, c.caret, c.caret);
+            SendMessageA(editor, EM_SETSEL, c.selStart, c.selEnd);
             uitest::PressKey(editor, c.key);
             Pump(50);
             EXPECT_EQ(!grid->EditorMode(), c.ends);
