@@ -118,6 +118,15 @@ std::vector<std::string> FramesTo(SimClient& sim, int id) {
     return out;
 }
 
+// How many set-ID commands the host sent to one device.
+int SetIDFrames(SimClient& sim, int id) {
+    const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
+    int n = 0;
+    for (const std::string& f : FramesTo(sim, id))
+        n += f.substr(9, 5) == setID;
+    return n;
+}
+
 // The frame of a deck command row to device id, without its checksum.
 std::string CommandFrame(int id, const uint8_t* row) {
     uint8_t f[10] = {0xFF, 0xFF, static_cast<uint8_t>(id)};
@@ -438,21 +447,14 @@ TEST_F(DeviceWindows, AnIdChangeIsSentOnlyForAFreeIdOf1To99) {
         EXPECT_TRUE(frmVexilDev->btnOk->Enabled());
         Pump(50);
     };
-    const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
-    auto setIDFrames = [&] {
-        int n = 0;
-        for (const std::string& f : FramesTo(sim, 12))
-            n += f.substr(9, 5) == setID;
-        return n;
-    };
     sim.Do("clearlog");
     for (const char* refused : {"06", "", "0", "00"}) {
         change(refused);
         EXPECT_EQ(grid->Cells(1, 3), "12") << refused;
     }
-    EXPECT_EQ(setIDFrames(), 0);
+    EXPECT_EQ(SetIDFrames(sim, 12), 0);
     change("15");
-    EXPECT_EQ(setIDFrames(), 1);
+    EXPECT_EQ(SetIDFrames(sim, 12), 1);
     EXPECT_EQ(grid->Cells(1, 3), "15");
     EXPECT_EQ(frmVexilDev->Device(1)->ID, 15);
     EXPECT_EQ(RegQuery().at("ID1"), 15);
@@ -480,13 +482,6 @@ TEST_F(DeviceWindows, ArrowsAtTheEndsOfTheTextAndTabEndTheIdEdit) {
                           {"Left in the middle", 1, 1, VK_LEFT, false},
                           {"Right in the middle", 1, 1, VK_RIGHT, false},
                           {"Tab", 1, 1, VK_TAB, true}};
-    const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
-    auto setIDFrames = [&] {
-        int n = 0;
-        for (const std::string& f : FramesTo(sim, 15))
-            n += f.substr(9, 5) == setID;
-        return n;
-    };
     modalScript = [&](TForm& f) {
         auto& d = dynamic_cast<TfrmVexilDev&>(f);
         TStringGrid* grid = d.SG1;
@@ -527,7 +522,7 @@ TEST_F(DeviceWindows, ArrowsAtTheEndsOfTheTextAndTabEndTheIdEdit) {
                 ASSERT_EQ(d.IDEditFlag, 0);
             }
         }
-        EXPECT_EQ(setIDFrames(), 0);
+        EXPECT_EQ(SetIDFrames(sim, 15), 0);
         EXPECT_EQ(d.Device(1)->ID, 15);
         d.btnCancel->Click();
     };
