@@ -20,7 +20,25 @@ void TInplaceEdit::Change() {
     grid_->EditorTextChanged(GetText());
 }
 
+// The caret at the start of the text (or the whole text selected): a Left
+// there has nowhere to go in the editor and is the grid's.
+bool TInplaceEdit::AtLeftSide() const {
+    const int start = SelStart(), end = start + SelLength();
+    return start == 0 && (end == 0 || end == TextLength());
+}
+
+// The caret at the end of the text (or the whole text selected).
+bool TInplaceEdit::AtRightSide() const {
+    const int start = SelStart(), end = start + SelLength();
+    return (start == 0 || end == start) && end == TextLength();
+}
+
+int TInplaceEdit::TextLength() const {
+    return handle_ ? GetWindowTextLengthA(handle_) : 0;
+}
+
 void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
+    bool toGrid = false;
     switch (Key) {
     case VK_RETURN:
     case VK_ESCAPE:
@@ -28,16 +46,26 @@ void TInplaceEdit::KeyDown(WORD& Key, TShiftState Shift) {
     case VK_DOWN:
     case VK_PRIOR:
     case VK_NEXT:
-    case VK_TAB: {
-        // The grid's key handling (and its OnKeyDown) sees these keys.
-        WORD k = Key;
-        Key = 0;
-        grid_->KeyDown(k, Shift);
+    case VK_TAB:
+        toGrid = true;
+        break;
+    case VK_LEFT:
+        toGrid = AtLeftSide();
+        break;
+    case VK_RIGHT:
+        toGrid = AtRightSide();
+        break;
+    default:
+        break;
+    }
+    if (!toGrid) {
+        TCustomEdit::KeyDown(Key, Shift);
         return;
     }
-    default:
-        TCustomEdit::KeyDown(Key, Shift);
-    }
+    // The grid's key handling (and its OnKeyDown) sees these keys.
+    WORD k = Key;
+    Key = 0;
+    grid_->KeyDown(k, Shift);
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,9 @@ protected:
     void Change() override;
 
 private:
+    bool AtLeftSide() const;
+    bool AtRightSide() const;
+    int TextLength() const;
     TStringGrid* grid_;
 };
 

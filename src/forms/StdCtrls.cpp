@@ -284,6 +284,15 @@ void TMemo::CreateParams(TCreateParams& p) {
         p.Style |= WS_HSCROLL;
 }
 
+// As the class library's memo without WantTabs, Tab (and Shift+Tab) moves on
+// to the next control, although the multi-line edit window asks for every
+// key; Enter is the memo's own (WantReturns).
+bool TMemo::WantsKey(WORD key) {
+    if (key == VK_TAB)
+        return false;
+    return key == VK_RETURN || TCustomEdit::WantsKey(key);
+}
+
 // ---------------------------------------------------------------------------
 // Combo and list boxes
 

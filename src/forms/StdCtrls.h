@@ -108,7 +108,7 @@ public:
     TStrings* Lines() { return lines_; }
     TScrollStyle ScrollBars = ssNone;
     bool WordWrap = true;
-    bool WantsKey(WORD key) override { return key == VK_RETURN || TCustomEdit::WantsKey(key); }
+    bool WantsKey(WORD key) override;
 
 protected:
     void CreateParams(TCreateParams& p) override;

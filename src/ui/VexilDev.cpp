@@ -656,7 +656,9 @@ void TfrmVexilDev::SG1KeyDown(TObject*, WORD& Key, TShiftState) {
                 g_VexilReg->WriteDWord(CVexilReg::INIT, "ID" + std::to_string(index), newID);
         }
     }
-    if (Key == VK_RETURN || Key == VK_ESCAPE || (Key >= VK_LEFT && Key <= VK_DOWN)) {
+    // Tab ends the edit as Esc does: the typed number is not taken.
+    if (Key == VK_RETURN || Key == VK_ESCAPE || Key == VK_TAB ||
+        (Key >= VK_LEFT && Key <= VK_DOWN)) {
         const RECT r = SG1->CellRect(0, SG1->Row());
         EndIDEdit((r.top + r.bottom) / 2);
         Key = 0;

@@ -679,6 +679,43 @@ TEST_F(ExportCommands, YesSavesTheRestUnattendedAndListsThem) {
                   Text("MSG_AUTOSAVE3"));
 }
 
+// The result list is read only: Tab and Shift+Tab move on from it to OK as
+// from any other control. Enter stays the list's (a memo takes returns), so
+// it neither closes the dialog nor changes the list.
+TEST_F(ExportCommands, TabAndShiftTabLeaveTheResultList) {
+    frmAutoSave->memo->Lines()->Clear();
+    frmAutoSave->AddLine(2, "IMAGE002");
+    const std::string text = frmAutoSave->memo->Text();
+    struct Case {
+        const char* name;
+        WORD key;
+        std::initializer_list<WORD> held;
+        const char* focus; // where the focus is afterwards
+    };
+    const Case cases[] = {{"Tab", VK_TAB, {}, "btnOk"},
+                          {"Shift+Tab", VK_TAB, {VK_SHIFT}, "btnOk"},
+                          {"Enter", VK_RETURN, {}, "memo"}};
+    int shows = 0;
+    Seams().ModalLoop = [&](TForm& f) {
+        ++shows;
+        auto& a = dynamic_cast<TfrmAutoSave&>(f);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            a.btnOk->SetFocus();
+            uitest::PressKey(GetFocus(), VK_TAB);
+            ASSERT_EQ(GetFocus(), a.memo->Handle());
+            uitest::PressKey(GetFocus(), c.key, c.held);
+            const TWinControl* focused = TWinControl::FindControl(GetFocus());
+            EXPECT_EQ(focused ? focused->Name : "?", c.focus);
+            EXPECT_EQ(a.ModalResult, mrNone);
+            EXPECT_EQ(a.memo->Text(), text);
+        }
+        a.btnOk->Click();
+    };
+    frmAutoSave->ShowModal();
+    EXPECT_EQ(shows, 1);
+}
+
 TEST_F(ExportCommands, TwoHundredUnattendedAndStopKeepsWhatWasWritten) {
     TempDir target;
     AddSmall(200, 40, 30);

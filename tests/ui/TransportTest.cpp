@@ -118,6 +118,15 @@ std::vector<std::string> FramesTo(SimClient& sim, int id) {
     return out;
 }
 
+// How many set-ID commands the host sent to one device.
+int SetIDFrames(SimClient& sim, int id) {
+    const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
+    int n = 0;
+    for (const std::string& f : FramesTo(sim, id))
+        n += f.substr(9, 5) == setID;
+    return n;
+}
+
 // The frame of a deck command row to device id, without its checksum.
 std::string CommandFrame(int id, const uint8_t* row) {
     uint8_t f[10] = {0xFF, 0xFF, static_cast<uint8_t>(id)};
@@ -438,24 +447,87 @@ TEST_F(DeviceWindows, AnIdChangeIsSentOnlyForAFreeIdOf1To99) {
         EXPECT_TRUE(frmVexilDev->btnOk->Enabled());
         Pump(50);
     };
-    const std::string setID = ToHex(DeckCommandTable[drSetID], 2);
-    auto setIDFrames = [&] {
-        int n = 0;
-        for (const std::string& f : FramesTo(sim, 12))
-            n += f.substr(9, 5) == setID;
-        return n;
-    };
     sim.Do("clearlog");
     for (const char* refused : {"06", "", "0", "00"}) {
         change(refused);
         EXPECT_EQ(grid->Cells(1, 3), "12") << refused;
     }
-    EXPECT_EQ(setIDFrames(), 0);
+    EXPECT_EQ(SetIDFrames(sim, 12), 0);
     change("15");
-    EXPECT_EQ(setIDFrames(), 1);
+    EXPECT_EQ(SetIDFrames(sim, 12), 1);
     EXPECT_EQ(grid->Cells(1, 3), "15");
     EXPECT_EQ(frmVexilDev->Device(1)->ID, 15);
     EXPECT_EQ(RegQuery().at("ID1"), 15);
+}
+
+// The keys of the ID edit, typed into the cell editor's window: Left at the
+// start of the text and Right at its end (or with the whole text selected,
+// as when the editor opens) leave the editor and end the edit (the saved ID
+// back, nothing sent, whole rows and the buttons back), as does Tab, which
+// takes the typed number no more than Esc does; Left and Right inside the
+// text move the caret and the edit goes on.
+TEST_F(DeviceWindows, ArrowsAtTheEndsOfTheTextAndTabEndTheIdEdit) {
+    sim.Do("add 6 deck");
+    sim.Do("add 15 deck");
+    Store({{"COM", com}, {"DEVICES", 2}, {"ID0", 6}, {"ID1", 15}, {"CurID", 6}});
+    struct Case {
+        const char* name;
+        int selStart, selEnd; // the selection in the typed "16"
+        WORD key;
+        bool ends;
+    };
+    const Case cases[] = {{"Left at the start", 0, 0, VK_LEFT, true},
+                          {"Right at the end", 2, 2, VK_RIGHT, true},
+                          {"Right with the whole text selected", 0, 2, VK_RIGHT, true},
+                          {"Left in the middle", 1, 1, VK_LEFT, false},
+                          {"Right in the middle", 1, 1, VK_RIGHT, false},
+                          {"Tab", 1, 1, VK_TAB, true}};
+    modalScript = [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmVexilDev&>(f);
+        TStringGrid* grid = d.SG1;
+        SelectSimPort();
+        ASSERT_EQ(GridColumn(1), (std::vector<std::string>{"06", "15"}));
+        sim.Do("clearlog");
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            grid->SetFocus();
+            grid->SetRow(3);
+            d.mnuChIDClick(d.mnuChID);
+            const HWND editor = GetFocus();
+            ASSERT_TRUE(grid->EditorMode());
+            ASSERT_EQ(GetParent(editor), grid->Handle());
+            SendMessageA(editor, EM_SETSEL, 0, -1);
+            uitest::TypeKeys(editor, "16");
+            SendMessageA(editor, EM_SETSEL, c.selStart, c.selEnd);
+            uitest::PressKey(editor, c.key);
+            Pump(50);
+            EXPECT_EQ(!grid->EditorMode(), c.ends);
+            EXPECT_EQ(d.IDEditFlag, c.ends ? 0 : 1);
+            EXPECT_EQ(grid->Cells(1, 3), c.ends ? "15" : "16");
+            EXPECT_EQ((grid->Options() & goRowSelect) != 0, c.ends);
+            EXPECT_EQ(d.btnScan->Enabled(), c.ends);
+            EXPECT_EQ(d.btnOk->Enabled(), c.ends);
+            EXPECT_EQ(d.cbCom->Enabled(), c.ends);
+            EXPECT_EQ(grid->Row(), 3);
+            if (c.ends) {
+                EXPECT_EQ(GetFocus(), grid->Handle());
+            } else {
+                EXPECT_EQ(GetFocus(), editor);
+                DWORD start = 0, end = 0;
+                SendMessageA(editor, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                             reinterpret_cast<LPARAM>(&end));
+                EXPECT_EQ(start, c.key == VK_LEFT ? 0u : 2u);
+                uitest::PressKey(editor, VK_ESCAPE);
+                Pump(50);
+                ASSERT_EQ(d.IDEditFlag, 0);
+            }
+        }
+        EXPECT_EQ(SetIDFrames(sim, 15), 0);
+        EXPECT_EQ(d.Device(1)->ID, 15);
+        d.btnCancel->Click();
+    };
+    frmVexilDev->ShowModal();
+    EXPECT_EQ(modalRuns, 1);
 }
 
 TEST_F(DeviceWindows, APortThatNoLongerOpensKeepsThePreviousChoice) {
