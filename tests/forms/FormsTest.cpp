@@ -781,6 +781,7 @@ TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
                                            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
                                            return std::string();
                                        }}});
+        SetActiveWindow(frm->Handle()); // the dialogs' owner; main is the other window
         c.show();
         EXPECT_TRUE(user.errors().empty()) << user.errors().front();
         EXPECT_EQ(during, (std::vector<bool>{false, false, false}));
