@@ -18,6 +18,16 @@ const char kFormClass[] = "QuillonForm";
 const char kAppClass[] = "QuillonApplication";
 constexpr UINT CM_RELEASE = CM_BASE + 33;
 
+// A close request that reaches a window as a message (a close message from
+// another program, the system's close command, the end of the session) is
+// refused while the window is disabled: the program disables its windows
+// while a modal window or the progress of its work shows, and a close then
+// would ask, save or end the program under that work. The program closes its
+// own windows with Close(), which this leaves alone.
+bool CloseRequestRefused(HWND h) {
+    return h && !IsWindowEnabled(h);
+}
+
 void RegisterFormClass() {
     HICON icon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
     RegisterLibraryClass(kFormClass, icon ? icon : LoadIconA(nullptr, IDI_APPLICATION));
@@ -591,25 +601,38 @@ void TForm::Release() {
         PostMessageA(handle_, CM_RELEASE, 0, 0);
 }
 
-namespace {
-struct TaskWindows {
-    HWND except;
-    std::vector<HWND> disabled;
-};
-BOOL CALLBACK DisableProc(HWND h, LPARAM l) {
-    auto* t = reinterpret_cast<TaskWindows*>(l);
-    if (h != t->except && IsWindowVisible(h) && IsWindowEnabled(h)) {
+TTaskWindows::TTaskWindows(HWND except) : except_(except) {
+    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
+}
+
+BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
+    auto* t = reinterpret_cast<TTaskWindows*>(l);
+    if (h != t->except_ && IsWindowVisible(h) && IsWindowEnabled(h)) {
         EnableWindow(h, FALSE);
-        t->disabled.push_back(h);
+        t->disabled_.push_back(h);
     }
     return TRUE;
 }
-void EnableTaskWindows(const TaskWindows& t) {
-    for (HWND h : t.disabled)
+
+void TTaskWindows::Enable() {
+    for (HWND h : disabled_)
         if (IsWindow(h))
             EnableWindow(h, TRUE);
+    disabled_.clear();
 }
-} // namespace
+
+int RunTaskModal(HWND owner, const std::function<int()>& run) {
+    const HWND previous = GetActiveWindow();
+    int result;
+    {
+        TTaskWindows tasks(owner ? GetAncestor(owner, GA_ROOT) : nullptr);
+        result = run();
+    }
+    if (!GetActiveWindow() && previous && IsWindow(previous) && IsWindowVisible(previous) &&
+        IsWindowEnabled(previous))
+        SetActiveWindow(previous);
+    return result;
+}
 
 TModalResult TForm::ShowModal() {
     if (visible_ || !Enabled() || modal_)
@@ -619,8 +642,7 @@ TModalResult TForm::ShowModal() {
     ReleaseCapture();
     Application->CancelHint();
     HWND previous = GetActiveWindow();
-    TaskWindows tasks{handle_, {}};
-    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(&tasks));
+    TTaskWindows tasks(handle_);
     ModalResult = mrNone;
     modal_ = true;
     try {
@@ -646,12 +668,12 @@ TModalResult TForm::ShowModal() {
         }
     } catch (...) {
         modal_ = false;
-        EnableTaskWindows(tasks);
+        tasks.Enable();
         ShowWindow(handle_, SW_HIDE);
         visible_ = false;
         throw;
     }
-    EnableTaskWindows(tasks);
+    tasks.Enable();
     modal_ = false;
     Hide();
     if (previous && IsWindow(previous))
@@ -793,9 +815,16 @@ bool TForm::DialogKey(WORD key, HWND focus) {
 void TForm::WndProc(TMessage& m) {
     switch (m.Msg) {
     case WM_CLOSE:
-        Close();
+        if (!CloseRequestRefused(handle_))
+            Close();
         m.Result = 0;
         return;
+    case WM_QUERYENDSESSION:
+        if (CloseRequestRefused(handle_)) {
+            m.Result = FALSE;
+            return;
+        }
+        break;
     case WM_ACTIVATE:
         TScrollingWinControl::WndProc(m);
         if (LOWORD(m.WParam) == WA_INACTIVE) {
@@ -876,9 +905,14 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
         return 0;
     case WM_CLOSE:
         if (Application->mainForm_) {
-            GuardedCall([] { Application->mainForm_->Close(); });
+            if (!CloseRequestRefused(Application->mainForm_->Handle()))
+                GuardedCall([] { Application->mainForm_->Close(); });
             return 0;
         }
+        break;
+    case WM_QUERYENDSESSION:
+        if (Application->mainForm_ && CloseRequestRefused(Application->mainForm_->Handle()))
+            return FALSE;
         break;
     default:
         break;

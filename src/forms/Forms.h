@@ -229,6 +229,31 @@ protected:
 // edge or caption dragged, or a window sized or moved from the keyboard).
 bool InSizeMoveLoop();
 
+// The program's other windows while one window of it runs modally: every
+// shown, enabled top-level window of the calling thread but the one given is
+// disabled while this lives (or until Enable), then enabled again; a window
+// that was disabled before stays so.
+class TTaskWindows {
+public:
+    explicit TTaskWindows(HWND except);
+    ~TTaskWindows() { Enable(); }
+    TTaskWindows(const TTaskWindows&) = delete;
+    TTaskWindows& operator=(const TTaskWindows&) = delete;
+    void Enable();
+
+private:
+    static BOOL CALLBACK DisableProc(HWND h, LPARAM l);
+    HWND except_;
+    std::vector<HWND> disabled_;
+};
+
+// Runs a system box or dialog (run) owned by owner as the modal forms run:
+// the program's other windows are disabled while it shows (the system
+// disables its owner) and enabled again afterwards, and the window that was
+// active gets the activation back when none has it then. Returns what run
+// returned.
+int RunTaskModal(HWND owner, const std::function<int()>& run);
+
 class TApplication : public TComponent {
 public:
     TApplication();

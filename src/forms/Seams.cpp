@@ -1,6 +1,7 @@
 #include "forms/Seams.h"
 
 #include "forms/Dialogs.h"
+#include "forms/Forms.h"
 
 #include <shellapi.h>
 
@@ -10,10 +11,15 @@ namespace {
 TSeams MakeSystemSeams() {
     TSeams s;
     s.MessageBox = [](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-        return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+        return RunTaskModal(owner, [&] {
+            return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+        });
     };
     s.ModalLoop = nullptr;
-    s.ExecuteDialog = [](TCommonDialog& d) { return d.ExecuteSystem(); };
+    // The dialog's owner is the active window (TCommonDialog::OwnerWindow).
+    s.ExecuteDialog = [](TCommonDialog& d) {
+        return RunTaskModal(GetActiveWindow(), [&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
+    };
     s.ShellExecute = [](HWND owner, const std::string& verb, const std::string& file,
                         const std::string& params, const std::string& dir, int show) {
         return reinterpret_cast<INT_PTR>(::ShellExecuteA(

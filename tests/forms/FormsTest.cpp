@@ -794,6 +794,74 @@ TEST_F(FormsTest, RealFileDialogsGiveTheTypedPaths) {
     }
 }
 
+// The real box and dialogs run as the modal forms do: while one shows, every
+// other window of the program is disabled (its owner the system disables),
+// and each gets its state back afterwards; one that was disabled before stays
+// so. A user thread ends each with Cancel.
+TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
+    Seams().MessageBox = SystemSeams().MessageBox;
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    TForm* off = nullptr;
+    Application->CreateForm(off);
+    off->Show();
+    off->SetEnabled(false);
+    main->Show();
+    frm->Show();
+    TOpenDialog open(nullptr);
+    TSaveDialog save(nullptr);
+    TColorDialog colour(nullptr);
+    const struct {
+        const char* name;
+        std::function<void()> show;
+    } cases[] = {
+        {"message box", [] { Application->MessageBox("Text"); }},
+        {"message box of the program's window",
+         [] { Seams().MessageBox(Application->Handle(), "Text", "Demo Title", MB_OKCANCEL); }},
+        {"open dialog", [&] { open.Execute(); }},
+        {"save dialog", [&] { save.Execute(); }},
+        {"colour dialog", [&] { colour.Execute(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> during; // main, frm, off
+        testsupport::DialogUser user({{c.name, [](HWND) { return true; }, [&](HWND d) {
+                                           for (TForm* f : {main, static_cast<TForm*>(frm), off})
+                                               during.push_back(IsWindowEnabled(f->Handle()));
+                                           PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                           return std::string();
+                                       }}});
+        SetActiveWindow(frm->Handle()); // the dialogs' owner; main is the other window
+        c.show();
+        EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+        EXPECT_EQ(during, (std::vector<bool>{false, false, false}));
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(frm->Handle()));
+        EXPECT_FALSE(IsWindowEnabled(off->Handle()));
+    }
+    off->Free();
+}
+
+// A close request that reaches a disabled form as a message (a close message,
+// the system's close command, the session's end) is refused; enabled, the
+// form closes and lets the session end.
+TEST_F(FormsTest, ACloseRequestToADisabledFormIsRefused) {
+    int closes = 0;
+    frm->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
+    const HWND h = frm->Handle();
+    for (bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled");
+        closes = 0;
+        frm->Show();
+        frm->SetEnabled(enabled);
+        SendMessageA(h, WM_CLOSE, 0, 0);
+        frm->Show();
+        SendMessageA(h, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(closes, enabled ? 2 : 0);
+        EXPECT_EQ(SendMessageA(h, WM_QUERYENDSESSION, 0, 0) != FALSE, enabled);
+        EXPECT_EQ(IsWindowVisible(h) != FALSE, !enabled);
+    }
+}
+
 TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {
     HWND h = frm->Handle();
     frm->SetBorderStyle(bsNone);

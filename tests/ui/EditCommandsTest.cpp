@@ -15,6 +15,7 @@
 #include "ui/AvCtl.h"
 #include "ui/Dragdrop.h"
 #include "ui/Dropsub.h"
+#include "ui/ImgFmt.h"
 #include "ui/ImgProp.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
@@ -182,27 +183,7 @@ TEST_F(EditCommands, StopEndsTheLoadAfterTheCurrentFile) {
     EXPECT_FALSE(frmWait->IsShowing());
 }
 
-// The close messages that reach a window, whoever sends or posts them.
-class CloseCounter {
-public:
-    explicit CloseCounter(HWND h) : window_(h) {
-        count_ = 0;
-        old_ = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
-    }
-    ~CloseCounter() { SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_)); }
-    int Count() const { return count_; }
-
-private:
-    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
-        if (msg == WM_CLOSE)
-            ++count_;
-        return CallWindowProcA(old_, h, msg, w, l);
-    }
-    HWND window_;
-    static inline WNDPROC old_ = nullptr;
-    static inline int count_ = 0;
-};
+using uitest::CloseCounter;
 
 // The user's close requests on the progress window while a load runs: Alt+F4
 // typed on the keyboard, the system's close command, a close message from
@@ -257,6 +238,105 @@ TEST_F(EditCommands, AUserCloseRequestLeavesTheProgressWindowUp) {
         EXPECT_TRUE(IsWindowEnabled(main->Handle()));
         first += 10;
     }
+}
+
+// Close requests from outside while a load runs, to the disabled main window
+// (another program's close message, the taskbar's close command) or to the
+// program's hidden window (as a task ender sends one to every window):
+// nothing is asked, the progress window stays, the main window stays
+// disabled and every picture arrives; the session's end is refused
+// meanwhile. Once the load is over, a close asks as before.
+TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForTheLoad) {
+    const struct {
+        const char* name;
+        std::function<HWND()> target;
+        UINT msg;
+        WPARAM wParam;
+    } cases[] = {
+        {"close message", [this] { return main->Handle(); }, WM_CLOSE, 0},
+        {"system close command", [this] { return main->Handle(); }, WM_SYSCOMMAND, SC_CLOSE},
+        {"close message to the program", [] { return Application->Handle(); }, WM_CLOSE, 0},
+    };
+    // A question, if one came, keeps the album and the program.
+    answers.assign(8, IDNO);
+    std::vector<int> loaded;
+    int first = 10; // two digits: the names sort as the numbers
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HWND target = c.target();
+        CloseCounter closes(target);
+        std::vector<bool> showing, mainEnabled;
+        std::vector<LRESULT> sessionEnd;
+        int added = 0;
+        main->Added = [&](int) {
+            if (++added == 1) {
+                PostMessageA(target, c.msg, c.wParam, 0);
+                Application->ProcessMessages();
+                for (HWND h : {main->Handle(), Application->Handle()})
+                    sessionEnd.push_back(SendMessageA(h, WM_QUERYENDSESSION, 0, 0));
+            }
+            showing.push_back(frmWait->IsShowing() && IsWindowVisible(frmWait->Handle()));
+            mainEnabled.push_back(IsWindowEnabled(main->Handle()) != FALSE);
+        };
+        main->LoadFileList(Pictures(first, 4), g_Flames->count);
+        main->Added = nullptr;
+        EXPECT_EQ(closes.Count() + closes.Commands(), 1); // the request reached the window
+        EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+        boxes.clear();
+        EXPECT_EQ(sessionEnd, (std::vector<LRESULT>{FALSE, FALSE}));
+        loaded.insert(loaded.end(), {first, first + 1, first + 2, first + 3});
+        EXPECT_EQ(Widths(), loaded);
+        EXPECT_EQ(showing, (std::vector<bool>{true, true, true, true}));
+        EXPECT_EQ(mainEnabled, (std::vector<bool>{false, false, false, false}));
+        EXPECT_FALSE(IsWindowVisible(frmWait->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+        EXPECT_TRUE(IsWindowVisible(main->Handle()));
+        first += 10;
+    }
+    // The work is over: the session's end is not held back, and a close
+    // message asks to save (No) and to close (No).
+    EXPECT_NE(SendMessageA(main->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    EXPECT_NE(SendMessageA(Application->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    answers = {IDNO, IDNO};
+    PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+}
+
+// A close request from outside to the main window under a modal dialog of the
+// program (Image Format): refused, nothing asked; the dialog ends as its user
+// ends it, and the main window is enabled again.
+TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForAModalDialog) {
+    main->LoadFileList(Pictures(1, 1), 0);
+    ASSERT_EQ(main->AlbumChanged, 1);
+    answers.assign(4, IDNO);
+    auto* format = new TfrmImgFmt(Application);
+    format->FormCreate(format);
+    bool mainEnabled = true, sessionEnd = true;
+    int closes = -1;
+    Seams().ModalLoop = [&](TForm& f) {
+        CloseCounter counter(main->Handle());
+        PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+        PostMessageA(main->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        Application->ProcessMessages();
+        closes = counter.Count() + counter.Commands();
+        sessionEnd = SendMessageA(main->Handle(), WM_QUERYENDSESSION, 0, 0) != FALSE;
+        mainEnabled = IsWindowEnabled(main->Handle()) != FALSE;
+        static_cast<TfrmImgFmt&>(f).btnCancel->Click();
+    };
+    format->ResetDefaults();
+    format->OrigWidth = 640;
+    format->OrigHeight = 480;
+    format->ShowModal();
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_FALSE(sessionEnd);
+    EXPECT_TRUE(format->Cancelled);
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+    FreeAndNil(format);
 }
 
 TEST_F(EditCommands, TheLimitBoxEndsTheLoadAt200) {

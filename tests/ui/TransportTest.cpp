@@ -771,6 +771,50 @@ TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
         WaitFor([&] { return PollRunningFlag != 0 && frmAvCtl->imgPlay->Tag != ssDisabled; }));
 }
 
+// Close requests from another program to the transport window while a
+// capture runs (a close message and the system's close command, posted once
+// the progress window shows): the window is disabled then and refuses them;
+// the capture brings its picture and the window stays. Afterwards a close
+// message closes it as before.
+TEST_F(Transport, ACloseRequestFromOutsideWaitsForTheCapture) {
+    sim.Do("picture 6 yuv 16 8");
+    ShowTransport();
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
+    ClickImage(frmAvCtl->imgPause);
+    ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
+    const int before = g_Flames->count;
+    // The picture's first packet comes late, so that the requests arrive
+    // while the capture waits for it.
+    sim.Do("set 6 first_packet_delay=1500");
+    const HWND window = frmAvCtl->Handle(), wait = frmWait->Handle();
+    std::vector<bool> duringCapture;
+    uitest::CloseCounter closes(window, [&] {
+        duringCapture.push_back(IsWindowVisible(wait) && !IsWindowEnabled(window));
+    });
+    std::thread other([&] {
+        const DWORD start = GetTickCount();
+        while (!IsWindowVisible(wait) && GetTickCount() - start < 20000)
+            Sleep(5);
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    });
+    frmAvCtl->btnCaptClick(frmAvCtl);
+    other.join();
+    sim.Do("set 6 first_packet_delay=0");
+    Pump(100);
+    EXPECT_EQ(closes.Count() + closes.Commands(), 2);
+    EXPECT_EQ(duringCapture, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(frmAvCtl->Visible());
+    EXPECT_TRUE(IsWindowVisible(window));
+    ASSERT_TRUE(WaitFor([&] { return g_Flames->count == before + 1; }));
+    EXPECT_TRUE(IsWindowEnabled(window));
+    // The capture is over: a close message closes the window.
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    Pump(100);
+    EXPECT_FALSE(IsWindowVisible(window));
+}
+
 TEST_F(Transport, NoDeviceOrAMissingPortOpensTheDevicesDialogAndRestoresTheCursor) {
     sim.Do("reset"); // nothing answers
     modalScript = [](TForm& f) {

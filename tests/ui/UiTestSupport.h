@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -213,5 +214,44 @@ inline void ScriptBoxes(std::vector<Box>& boxes, std::vector<int>& answers, BoxR
         return a;
     };
 }
+
+// The close messages that reach a window, whoever sends or posts them, and
+// apart the system's close commands (which the system turns into a close
+// message for an enabled window only); each arrival of either is told to
+// arrived (when set) before the window handles it.
+class CloseCounter {
+public:
+    explicit CloseCounter(HWND h, std::function<void()> arrived = nullptr) : window_(h) {
+        count_ = 0;
+        commands_ = 0;
+        arrived_ = std::move(arrived);
+        old_ = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    ~CloseCounter() {
+        SetWindowLongPtrA(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old_));
+        arrived_ = nullptr;
+    }
+    CloseCounter(const CloseCounter&) = delete;
+    CloseCounter& operator=(const CloseCounter&) = delete;
+    int Count() const { return count_; }
+    int Commands() const { return commands_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+        const bool command = msg == WM_SYSCOMMAND && (w & 0xFFF0) == SC_CLOSE;
+        if (msg == WM_CLOSE || command) {
+            ++(command ? commands_ : count_);
+            if (arrived_)
+                arrived_();
+        }
+        return CallWindowProcA(old_, h, msg, w, l);
+    }
+    HWND window_;
+    static inline WNDPROC old_ = nullptr;
+    static inline int count_ = 0;
+    static inline int commands_ = 0;
+    static inline std::function<void()> arrived_;
+};
 
 } // namespace uitest
