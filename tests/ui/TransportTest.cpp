@@ -578,6 +578,14 @@ protected:
         }
         return true;
     }
+    // The deck paused with a small YUV still ready, the capture button lit.
+    void ReadyToCapture() {
+        sim.Do("picture 6 yuv 16 8");
+        ShowTransport();
+        ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
+        ClickImage(frmAvCtl->imgPause);
+        ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
+    }
 };
 
 TEST_F(Transport, ShowsTheDecksModeAndTimeCodeAsItPlays) {
@@ -737,11 +745,7 @@ TEST_F(Transport, ASearchReleasedAfterTwoSecondsReturnsToPlay) {
 }
 
 TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
-    sim.Do("picture 6 yuv 16 8");
-    ShowTransport();
-    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
-    ClickImage(frmAvCtl->imgPause);
-    ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
     const int before = g_Flames->count;
     // A full album: the limit box, and no still is asked for.
     sim.Do("clearlog");
@@ -777,11 +781,7 @@ TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
 // the capture brings its picture and the window stays. Afterwards a close
 // message closes it as before.
 TEST_F(Transport, ACloseRequestFromOutsideWaitsForTheCapture) {
-    sim.Do("picture 6 yuv 16 8");
-    ShowTransport();
-    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
-    ClickImage(frmAvCtl->imgPause);
-    ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
+    ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
     const int before = g_Flames->count;
     // The picture's first packet comes late, so that the requests arrive
     // while the capture waits for it.
