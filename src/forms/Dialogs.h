@@ -15,8 +15,8 @@ public:
     bool Execute();
     // The real system dialog (what the production seam calls).
     virtual bool ExecuteSystem() = 0;
-
-protected:
+    // The window the system dialog belongs to: the active one (else the
+    // application's).
     HWND OwnerWindow() const;
 };
 

@@ -16,9 +16,8 @@ TSeams MakeSystemSeams() {
         });
     };
     s.ModalLoop = nullptr;
-    // The dialog's owner is the active window (TCommonDialog::OwnerWindow).
     s.ExecuteDialog = [](TCommonDialog& d) {
-        return RunTaskModal(GetActiveWindow(), [&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
+        return RunTaskModal(d.OwnerWindow(), [&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
     };
     s.ShellExecute = [](HWND owner, const std::string& verb, const std::string& file,
                         const std::string& params, const std::string& dir, int show) {

@@ -388,7 +388,7 @@ void TfrmAuto::SetStopFlag(bool on) {
 }
 
 bool TfrmAuto::ProgressShowing() {
-    return frmWait && frmWait->IsShowing();
+    return WorkRunning();
 }
 
 void TfrmAuto::OpenProgress() {

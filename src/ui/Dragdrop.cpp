@@ -72,10 +72,6 @@ void RevokeDropTarget() {
     DroppedNames.shrink_to_fit();
 }
 
-bool WorkRunning() {
-    return frmWait && frmWait->IsShowing();
-}
-
 bool CanAcceptDrop(DWORD, POINTL pt) {
     if (WorkRunning() || (frmMltImg && frmMltImg->Showing()) ||
         (g_Flames && g_Flames->count >= MaxAlbumItems))

@@ -40,10 +40,6 @@ FORMATETC FileListFormat();
 void RegisterDropTarget(HWND window);
 // Revokes the registration, uninitialises OLE, forgets the dropped names.
 void RevokeDropTarget();
-// Whether work runs (the progress window shows). Files that would come in
-// then, by a drop, a paste or a file list handed to the album window, are
-// refused: their load would run inside the running work.
-bool WorkRunning();
 // Whether a drop is welcome now: not while work runs or the Multi Image
 // window shows, the album is full or the album's own pictures are being
 // dragged. While it is asked, a pointer near the thumbnails' top or bottom

@@ -8,6 +8,10 @@ using namespace forms;
 
 TfrmWait* frmWait = nullptr;
 
+bool WorkRunning() {
+    return frmWait && frmWait->IsShowing();
+}
+
 TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
     Name = "frmWait";
     SetBorderStyle(bsDialog);

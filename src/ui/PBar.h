@@ -69,3 +69,7 @@ private:
 };
 
 extern TfrmWait* frmWait;
+
+// Whether work runs: the progress window shows. Nothing may start other work
+// then (a drop, a paste or a file list handed to the album window).
+bool WorkRunning();

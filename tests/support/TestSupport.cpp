@@ -8,15 +8,17 @@
 
 namespace testsupport {
 
-std::string MediaPath(const std::string& name) {
-    const char* root = std::getenv("QUILLON_TEST_DATA");
-    std::string path = "Z:";
-    path += root ? root : "/nonexistent";
-    path += "/" + name;
+std::string HostPath(const std::string& hostPath) {
+    std::string path = "Z:" + hostPath;
     for (char& c : path)
         if (c == '/')
             c = '\\';
     return path;
+}
+
+std::string MediaPath(const std::string& name) {
+    const char* root = std::getenv("QUILLON_TEST_DATA");
+    return HostPath(std::string(root ? root : "/nonexistent") + "/" + name);
 }
 
 void RemoveTree(const std::string& dir) {

@@ -5,6 +5,8 @@
 
 namespace testsupport {
 
+// The Windows path of a file named by its path on the host (Z:, backslashes).
+std::string HostPath(const std::string& hostPath);
 // Windows path of a file made by the media fixture (tests/fixtures/make-media).
 std::string MediaPath(const std::string& name);
 

@@ -397,7 +397,7 @@ DWORD DragFromAnotherProgram(POINT to, const std::vector<std::string>& files) {
     for (const std::string& f : files)
         arguments += " \"" + f + "\"";
     PROCESS_INFORMATION pi{};
-    if (!uitest::Start(uitest::HostPath(DROP_WINDOW_EXE), arguments, pi))
+    if (!uitest::Start(testsupport::HostPath(DROP_WINDOW_EXE), arguments, pi))
         return 254;
     const DWORD until = GetTickCount() + 30000;
     while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&

@@ -1147,7 +1147,7 @@ TEST(ProgramWindowTexts, EveryCaptionFitsItsPlaceAndNoWindowScrolls) {
 // A second start of the real program
 
 std::string ProgramPath() {
-    return uitest::HostPath(QUILLON_EXE);
+    return testsupport::HostPath(QUILLON_EXE);
 }
 
 using uitest::Start;

@@ -100,13 +100,6 @@ inline void PutFileList(const std::vector<std::string>& names) {
     CloseClipboard();
 }
 
-// The Windows path of a file named by its path on the host (Z:, backslashes).
-inline std::string HostPath(const std::string& hostPath) {
-    std::string path = "Z:" + hostPath;
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 // Starts a program with a command line; false when it cannot start.
 inline bool Start(const std::string& exe, const std::string& arguments, PROCESS_INFORMATION& pi) {
     std::string cmd = "\"" + exe + "\" " + arguments;
