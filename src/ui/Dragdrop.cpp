@@ -73,7 +73,7 @@ void RevokeDropTarget() {
 }
 
 bool CanAcceptDrop(DWORD, POINTL pt) {
-    if (WorkRunning() || (frmMltImg && frmMltImg->Showing()) ||
+    if (!TakesFilesIn(targetWindow) || (frmMltImg && frmMltImg->Showing()) ||
         (g_Flames && g_Flames->count >= MaxAlbumItems))
         return false;
     AutoScrollOnDrag(pt.x, pt.y);

@@ -40,10 +40,10 @@ FORMATETC FileListFormat();
 void RegisterDropTarget(HWND window);
 // Revokes the registration, uninitialises OLE, forgets the dropped names.
 void RevokeDropTarget();
-// Whether a drop is welcome now: not while work runs or the Multi Image
-// window shows, the album is full or the album's own pictures are being
-// dragged. While it is asked, a pointer near the thumbnails' top or bottom
-// edge scrolls them.
+// Whether a drop is welcome now: not while the album window takes no files
+// in (work runs or the window is disabled), the Multi Image window shows, the
+// album is full or the album's own pictures are being dragged. While it is
+// asked, a pointer near the thumbnails' top or bottom edge scrolls them.
 bool CanAcceptDrop(DWORD keyState, POINTL pt);
 // The registered target (null before the first registration).
 CDropTarget* DropTarget();

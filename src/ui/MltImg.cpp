@@ -351,6 +351,12 @@ void TfrmMltImg::OnDropFiles(TMessage& m) {
     auto drop = reinterpret_cast<HDROP>(m.WParam);
     if (!drop)
         return;
+    // Refused while this window takes no files in (work runs, or it is
+    // disabled under a box or a dialog); the list is released all the same.
+    if (!TakesFilesIn(Handle())) {
+        DragFinish(drop);
+        return;
+    }
     const UINT n = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
     for (UINT i = 0; i < n; ++i) {
         char path[MAX_PATH] = {};

@@ -12,6 +12,10 @@ bool WorkRunning() {
     return frmWait && frmWait->IsShowing();
 }
 
+bool TakesFilesIn(HWND window) {
+    return !WorkRunning() && window && IsWindowEnabled(window);
+}
+
 TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
     Name = "frmWait";
     SetBorderStyle(bsDialog);

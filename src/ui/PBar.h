@@ -73,3 +73,9 @@ extern TfrmWait* frmWait;
 // Whether work runs: the progress window shows. Nothing may start other work
 // then (a drop, a paste or a file list handed to the album window).
 bool WorkRunning();
+
+// Whether the window may take files in now (a drop, a pasted file list or one
+// handed to it): no work runs and the window is enabled. A disabled window
+// takes nothing in, whatever disabled it: the progress window, a modal form,
+// a system dialog or box, or a question asked inside work.
+bool TakesFilesIn(HWND window);

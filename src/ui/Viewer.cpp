@@ -449,6 +449,11 @@ void TfrmView::WheelScroll(int wheel) {
 void TfrmView::Dispatch(TMessage& m) {
     if (m.Msg == CM_MOUSEWHEEL)
         WheelScroll(static_cast<int>(m.WParam));
+    // The button bar follows the viewer: whatever disables the viewer (the
+    // progress window, a modal form, a box) disables the bar too, and both
+    // come back together.
+    if (m.Msg == WM_ENABLE && frmViewBtn)
+        frmViewBtn->SetEnabled(m.WParam != 0);
     TForm::Dispatch(m);
 }
 

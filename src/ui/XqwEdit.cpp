@@ -56,9 +56,12 @@ std::vector<std::string> SortedNames(const std::vector<std::string>& names) {
 void TfrmMain::SetBusy(bool on) {
     if (on) {
         Screen->SetCursor(crHourGlass);
+        // A window that something else holds disabled (the progress window,
+        // a box or a dialog) stays so afterwards.
+        busyFoundEnabled_ = Enabled();
         SetEnabled(false);
     } else {
-        SetEnabled(true);
+        SetEnabled(busyFoundEnabled_);
         Screen->SetCursor(crDefault);
     }
 }
@@ -139,13 +142,19 @@ void TfrmMain::OnCaptureDone(TMessage& m) {
 }
 
 void TfrmMain::OnInsertFiles(TMessage& m) {
-    // A list that arrives while work runs is refused, as the drop target
-    // refuses a drop then.
-    if (WorkRunning())
+    // A list that arrives while the window takes no files in (work runs, or
+    // a box, a dialog or the progress window holds it disabled) is refused,
+    // as the drop target refuses a drop then.
+    if (!TakesFilesIn(Handle()))
         return;
     Screen->SetCursor(crHourGlass);
     Application->ProcessMessages();
-    SetEnabled(false);
+    // What ran meanwhile may have started work or disabled the window.
+    if (!TakesFilesIn(Handle())) {
+        Screen->SetCursor(crDefault);
+        return;
+    }
+    SetBusy(true);
     g_Flames->UpdateSelection();
     int index = static_cast<int>(m.WParam);
     const int count = static_cast<int>(m.LParam);
@@ -156,8 +165,7 @@ void TfrmMain::OnInsertFiles(TMessage& m) {
     LoadFileList(DroppedNames, index);
     // Gap slots whose files did not load go again.
     g_Flames->RemoveVacant();
-    SetEnabled(true);
-    Screen->SetCursor(crDefault);
+    SetBusy(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +319,7 @@ void TfrmMain::mnuCutClick(TObject*) {
 }
 
 void TfrmMain::mnuPasteClick(TObject*) {
-    if (WorkRunning())
+    if (!TakesFilesIn(Handle()))
         return;
     g_Flames->UpdateSelection();
     if (!OpenClipboard(Handle()))

@@ -310,7 +310,8 @@ private:
     // Shows the bar of the page (1 Import, 0 Export) and hides the other.
     void SetPageBars(int page);
     bool MultiImageShowing() const;
-    // Hourglass and the window disabled while on; back to normal when off.
+    // Hourglass and the window disabled while on; off gives the window back
+    // the enabled state that on found, and the normal cursor.
     void SetBusy(bool on);
     // Puts the selection's file list on the clipboard; true when it is there.
     // When listed is given, it receives the album indexes the list names.
@@ -326,6 +327,8 @@ private:
                             bool visible);
     forms::TImageList* NewImageList(const char* name, int width, int height, const char* resource);
     forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
+    // The window's enabled state when SetBusy(true) found it.
+    bool busyFoundEnabled_ = true;
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};
 };

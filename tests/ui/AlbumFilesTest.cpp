@@ -4,6 +4,7 @@
 // before an import, the album limit, Stop, a save that fails on a full disk,
 // the save question of Close and New, the file association and the package
 // named on the command line.
+#include "DialogUser.h"
 #include "FileDialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
@@ -19,6 +20,7 @@
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <shellapi.h>
@@ -463,6 +465,49 @@ TEST_F(AlbumFiles, TheQuestionBeforeAnImport) {
             EXPECT_TRUE(FileExists(c.savePaths[0]));
         }
     }
+}
+
+// A real OLE drag from a second program while the real question before an
+// import shows (work asks it with the progress window closed): the drag gets
+// no effect, the album window stays disabled under the box, and after No the
+// album holds its own pictures, then the package's, in order.
+TEST_F(AlbumFiles, ADragFromAnotherProgramUnderTheImportQuestionGetsNoEffect) {
+    Load(Pictures(1, 3));
+    Seams().MessageBox = SystemSeams().MessageBox;
+    const HWND window = main->Handle();
+    const POINT over = main->sbTN->ClientToScreen({5, 5});
+    const std::vector<std::string> dropped = Pictures(20, 3);
+    std::string question, pointed;
+    DWORD effect = 0;
+    bool enabled = true;
+    testsupport::DialogUser user({{"No", [](HWND) { return true; },
+                                   [&](HWND box) {
+                                       question = testsupport::ReadMessageBox(box).text;
+                                       if (GetAncestor(WindowFromPoint(over), GA_ROOT) != window)
+                                           pointed = "the album is not under the drag point";
+                                       effect =
+                                           uitest::DragFromAnotherProgram(over, dropped, false);
+                                       enabled = IsWindowEnabled(window) != 0;
+                                       testsupport::DialogUser::Press(box, IDNO);
+                                       return pointed;
+                                   }}});
+    Load({Albums("good.qka")});
+    Application->ProcessMessages();
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_EQ(question, Text("MSG_ADDALBUM"));
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_FALSE(enabled);
+    ASSERT_EQ(g_Flames->count, 10);
+    const std::vector<int> widths = Widths();
+    EXPECT_EQ(std::vector<int>(widths.begin(), widths.begin() + 3), (std::vector<int>{1, 2, 3}));
+    // The package's pictures (tests/ui/make-albums), kept as they were.
+    const char* kinds[] = {"bmp", "jpg", "png", "tif", "pcx", "yuv", "dvf"};
+    for (int i = 0; i < 7; ++i) {
+        const std::string original = Albums("good-" + std::to_string(i) + "." + kinds[i]);
+        EXPECT_TRUE(Bytes(g_Flames->Item(3 + i)->albumFile) == Bytes(original)) << original;
+    }
+    EXPECT_TRUE(IsWindowEnabled(window));
+    EXPECT_FALSE(frmWait->IsShowing());
 }
 
 TEST_F(AlbumFiles, StopEndsAPackageReadAfterTheCurrentPicture) {

@@ -3,6 +3,7 @@
 // through its interface with a data object of our own, a whole drag cancelled
 // with Esc, a real drag from a second program while a load runs, and the Cut
 // that only removes what its list names.
+#include "DialogUser.h"
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
@@ -91,6 +92,48 @@ protected:
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
+    }
+    // The ways files come into the album window, each tried at a moment when
+    // the window must refuse them: a drag over the album and its drop (which
+    // get no effect), Paste and a file list sent to the window (the files of
+    // others).
+    struct Attempt {
+        const char* name;
+        std::function<void()> run;
+    };
+    std::vector<Attempt> FileInAttempts(const std::vector<std::string>& others) {
+        const POINT p = main->sbTN->ClientToScreen({5, 5});
+        const POINTL over{p.x, p.y};
+        return {
+            {"a drag over the album and its drop",
+             [this, over] {
+                 const DWORD none = DROPEFFECT_NONE;
+                 CDropTarget* target = DropTarget();
+                 uitest::SelectOnly({0}); // the data object lists the first picture
+                 IDataObject* data = NewDragObject();
+                 DWORD effect = DROPEFFECT_COPY;
+                 EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
+                 EXPECT_EQ(effect, none);
+                 effect = DROPEFFECT_COPY;
+                 EXPECT_EQ(target->DragOver(MK_LBUTTON, over, &effect), S_OK);
+                 EXPECT_EQ(effect, none);
+                 effect = DROPEFFECT_COPY;
+                 EXPECT_EQ(target->Drop(data, 0, over, &effect), S_FALSE);
+                 EXPECT_EQ(effect, none);
+                 data->Release();
+             }},
+            {"Paste",
+             [this, others] {
+                 uitest::PutFileList(others);
+                 main->mnuPasteClick(main);
+             }},
+            {"a file list sent to the album window",
+             [this, others] {
+                 DroppedNames = others;
+                 SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1),
+                              static_cast<LPARAM>(others.size()));
+             }},
+        };
     }
     // A capture picture whose bitmap cannot be made (its file is gone).
     void BrokenCapture(int index) {
@@ -323,38 +366,7 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
     ASSERT_NE(target, nullptr);
     const POINT p = main->sbTN->ClientToScreen({5, 5});
     const POINTL over{p.x, p.y};
-    const std::vector<std::string> others = Pictures(50, 2);
-    const DWORD none = DROPEFFECT_NONE;
-    const struct {
-        const char* name;
-        std::function<void()> attempt;
-    } cases[] = {
-        {"a drag over the album and its drop",
-         [&] {
-             uitest::SelectOnly({0}); // the data object lists the first picture
-             IDataObject* data = NewDragObject();
-             DWORD effect = DROPEFFECT_COPY;
-             EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
-             EXPECT_EQ(effect, none);
-             effect = DROPEFFECT_COPY;
-             EXPECT_EQ(target->DragOver(MK_LBUTTON, over, &effect), S_OK);
-             EXPECT_EQ(effect, none);
-             effect = DROPEFFECT_COPY;
-             EXPECT_EQ(target->Drop(data, 0, over, &effect), S_FALSE);
-             EXPECT_EQ(effect, none);
-             data->Release();
-         }},
-        {"Paste",
-         [&] {
-             uitest::PutFileList(others);
-             main->mnuPasteClick(main);
-         }},
-        {"a file list sent to the album window",
-         [&] {
-             DroppedNames = others;
-             SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1), 2);
-         }},
-    };
+    const std::vector<Attempt> cases = FileInAttempts(Pictures(50, 2));
     std::vector<int> expected;
     int first = 10; // two digits: the names sort as the numbers
     for (const auto& c : cases) {
@@ -365,7 +377,7 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
                 return;
             tried = true;
             EXPECT_TRUE(frmWait->IsShowing());
-            c.attempt();
+            c.run();
             Application->ProcessMessages(); // what it posted would run in the load
         };
         DroppedNames = Pictures(first, 3);
@@ -388,30 +400,116 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// A second program's drag, its pointer put on the album's thumbnails and its
-// files dropped there after a few steps of the system's drag loop. The
-// program's messages run meanwhile, as the album's message loop runs them.
-// Gives the drop's effect (255: the drag failed).
-DWORD DragFromAnotherProgram(POINT to, const std::vector<std::string>& files) {
-    std::string arguments = "--drag-to " + std::to_string(to.x) + " " + std::to_string(to.y);
-    for (const std::string& f : files)
-        arguments += " \"" + f + "\"";
-    PROCESS_INFORMATION pi{};
-    if (!uitest::Start(testsupport::HostPath(DROP_WINDOW_EXE), arguments, pi))
-        return 254;
-    const DWORD until = GetTickCount() + 30000;
-    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0 &&
-           GetTickCount() < until)
-        Application->ProcessMessages();
-    DWORD code = 253;
-    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    Application->ProcessMessages();
-    return code;
+// Runs what is given inside the message loop of the system box that this
+// thread shows next, from a thread timer (which only a running message loop
+// dispatches: the box is up by then), then presses the box's OK.
+std::function<void()> insideBox;
+void CALLBACK RunInsideBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    const std::vector<HWND> shown = testsupport::ProcessDialogs();
+    EXPECT_EQ(shown.size(), 1u);
+    insideBox();
+    for (HWND box : shown)
+        testsupport::DialogUser::Press(box, IDOK);
+}
+
+// While the album window is disabled under a modal form or a real system box
+// (no work runs), nothing brings files in: a drag gets no effect, its drop,
+// Paste and a sent file list load nothing, and the window stays disabled
+// until the form or the box ends.
+TEST_F(DragDrop, WhileTheAlbumWindowIsDisabledDropsPastesAndFileListsAreRefused) {
+    main->LoadFileList(Pictures(1, 2), 0);
+    const std::vector<Attempt> attempts = FileInAttempts(Pictures(50, 2));
+    const auto tryAll = [&] {
+        EXPECT_FALSE(IsWindowEnabled(main->Handle()));
+        EXPECT_FALSE(WorkRunning());
+        for (const Attempt& a : attempts) {
+            SCOPED_TRACE(a.name);
+            a.run();
+            Application->ProcessMessages(); // what it posted would run here
+            EXPECT_FALSE(IsWindowEnabled(main->Handle()));
+            EXPECT_EQ(uitest::AlbumWidths(), (std::vector<int>{1, 2}));
+        }
+    };
+    const struct {
+        const char* name;
+        std::function<void()> disable; // runs tryAll while the window is disabled
+    } cases[] = {
+        {"a modal form",
+         [&] {
+             auto* form = new TForm(Application);
+             Seams().ModalLoop = [&](TForm&) { tryAll(); };
+             form->ShowModal();
+             form->Free();
+         }},
+        {"a system box",
+         [&] {
+             Seams().MessageBox = SystemSeams().MessageBox;
+             insideBox = tryAll;
+             SetTimer(nullptr, 0, 10, RunInsideBox);
+             main->ShowFrameLimitMessage(main->Handle()); // the limit box
+             insideBox = nullptr;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.disable();
+        Pump();
+        EXPECT_EQ(uitest::AlbumWidths(), (std::vector<int>{1, 2}));
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    }
+    EXPECT_TRUE(testsupport::ProcessDialogs().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The busy state of the album window (hourglass, window disabled) gives back
+// the enabled state it found: Cut and Delete run on a window that something
+// else holds disabled leave it disabled. And a file list whose wait for the
+// hourglass lets work start (the progress window opens and disables the
+// window) loads nothing and leaves the window to the progress window.
+TEST_F(DragDrop, TheBusyAlbumWindowGivesBackTheEnabledStateItFound) {
+    const HWND window = main->Handle();
+    const struct {
+        const char* name;
+        std::function<void()> run;
+        int count; // pictures afterwards (3 before)
+    } cases[] = {
+        {"Cut",
+         [&] {
+             EnableWindow(window, FALSE);
+             uitest::SelectOnly({0});
+             main->mnuCutClick(main);
+         },
+         2},
+        {"Delete",
+         [&] {
+             EnableWindow(window, FALSE);
+             uitest::SelectOnly({0});
+             main->mnuDeleteClick(main);
+         },
+         2},
+        {"a file list while work starts",
+         [&] {
+             // As a worker thread opens the progress window meanwhile.
+             PostMessageA(frmWait->Handle(), WM_WAITOPEN, 0, 1);
+             DroppedNames = Pictures(50, 2);
+             SendMessageA(window, WM_INSERTFILES, static_cast<WPARAM>(-1), 2);
+             EXPECT_TRUE(frmWait->IsShowing());
+         },
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        main->LoadFileList(Pictures(1, 3), 0);
+        c.run();
+        Pump();
+        EXPECT_EQ(g_Flames->count, c.count);
+        EXPECT_FALSE(IsWindowEnabled(window));
+        SendMessageA(frmWait->Handle(), WM_WAITCLOSE, 0, 0);
+        EnableWindow(window, TRUE);
+        main->AlbumChanged = 0;
+        main->mnuNewClick(main);
+    }
 }
 
 // A real OLE drag from another program while the pictures of its first drop
@@ -429,9 +527,10 @@ TEST_F(DragDrop, ADragFromAnotherProgramDuringALoadGetsNoEffect) {
         if (during)
             return;
         during = frmWait->IsShowing();
-        later = DragFromAnotherProgram(over, Pictures(20, 3));
+        later = uitest::DragFromAnotherProgram(over, Pictures(20, 3));
     };
-    EXPECT_EQ(DragFromAnotherProgram(over, Pictures(1, 6)), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(uitest::DragFromAnotherProgram(over, Pictures(1, 6)),
+              static_cast<DWORD>(DROPEFFECT_COPY));
     main->Added = nullptr;
     Pump();
     EXPECT_TRUE(during);

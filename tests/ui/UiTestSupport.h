@@ -5,6 +5,8 @@
 #include "forms/Forms.h"
 #include "forms/Seams.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -109,6 +111,40 @@ inline bool Start(const std::string& exe, const std::string& arguments, PROCESS_
     return CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                           &pi);
 }
+
+#ifdef DROP_WINDOW_EXE
+// A second program's drag (tests/ui/DropWindow.cpp): its pointer put on the
+// screen point and the files dropped there after a few steps of the system's
+// drag loop. Meanwhile the program's messages run, as its message loop runs
+// them; called from a thread of its own (pump false), it only waits, while
+// the program's thread runs them in whatever loop it is in. Gives the drop's
+// effect (255: the drag failed).
+inline DWORD DragFromAnotherProgram(POINT to, const std::vector<std::string>& files,
+                                    bool pump = true) {
+    std::string arguments = "--drag-to " + std::to_string(to.x) + " " + std::to_string(to.y);
+    for (const std::string& f : files)
+        arguments += " \"" + f + "\"";
+    PROCESS_INFORMATION pi{};
+    if (!Start(testsupport::HostPath(DROP_WINDOW_EXE), arguments, pi))
+        return 254;
+    const DWORD until = GetTickCount() + 30000;
+    const DWORD wake = pump ? QS_ALLINPUT : 0;
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 50, wake) != WAIT_OBJECT_0 &&
+           GetTickCount() < until)
+        if (pump)
+            forms::Application->ProcessMessages();
+    DWORD code = 253;
+    if (WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (pump)
+        forms::Application->ProcessMessages();
+    return code;
+}
+#endif
 
 // Puts text on the clipboard for the owner window; false when the clipboard
 // could not be opened.

@@ -12,6 +12,7 @@
 #include "engine/Lang.h"
 #include "engine/Profile.h"
 #include "ui/Cspin.h"
+#include "ui/PBar.h"
 #include "ui/SSTime.h"
 #include "ui/Viewer.h"
 #include "ui/VwBtn.h"
@@ -106,6 +107,7 @@ protected:
     void TearDown() override {
         if (frmView)
             frmView->StopSlideShow();
+        FreeAndNil(frmWait);
         FreeAndNil(frmSSTime);
         FreeAndNil(frmViewBtn);
         FreeAndNil(frmView);
@@ -706,6 +708,40 @@ TEST_F(Viewer, DoubleClickOnACellOpensItsPicture) {
     EXPECT_TRUE(frmView->Visible());
     EXPECT_EQ(frmView->CurrentIndex, 2);
     EXPECT_EQ(frmView->PictureWidth, 32);
+    frmView->Close();
+}
+
+// While the progress window shows, only it takes input: the main window, the
+// viewer and the viewer's button bar (a stay-on-top window of its own) are
+// disabled, and all come back when it closes.
+TEST_F(Viewer, TheButtonBarFollowsTheViewerUnderTheProgressWindow) {
+    for (int i = 0; i < 2; ++i)
+        Add(10 + i, 10);
+    Application->CreateForm(frmWait);
+    frmWait->GuardedWindows[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
+    frmWait->GuardedWindows[TfrmWait::gwView] = [] { return static_cast<TForm*>(frmView); };
+    frmMain->Show();
+    Open(0, 300, 200);
+    ASSERT_TRUE(frmViewBtn->Visible());
+    struct Window {
+        const char* name;
+        TForm* form;
+    };
+    const Window windows[] = {
+        {"main window", frmMain}, {"viewer", frmView}, {"button bar", frmViewBtn}};
+    const auto enabled = [](const Window& w) { return IsWindowEnabled(w.form->Handle()) != 0; };
+    for (const Window& w : windows)
+        EXPECT_TRUE(enabled(w)) << w.name;
+
+    std::string caption = "work";
+    SendMessageA(frmWait->Handle(), WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), 3);
+    ASSERT_TRUE(frmWait->IsShowing());
+    EXPECT_TRUE(IsWindowEnabled(frmWait->Handle()));
+    for (const Window& w : windows)
+        EXPECT_FALSE(enabled(w)) << w.name << " while the progress window shows";
+    SendMessageA(frmWait->Handle(), WM_WAITCLOSE, 0, 0);
+    for (const Window& w : windows)
+        EXPECT_TRUE(enabled(w)) << w.name << " after the progress window";
     frmView->Close();
 }
 
