@@ -623,6 +623,27 @@ TEST_F(Media, SheetDropsFillCellsAndRefuseAlbumFiles) {
     EXPECT_EQ(g_Flames->Item(0)->albumFile, first);
     EXPECT_TRUE(FileExists(first));
 
+    // While the sheet window takes no files in (disabled, as under a box or a
+    // dialog, or while work runs) a drop on a cell is refused, and its list
+    // is released all the same.
+    const struct {
+        const char* name;
+        std::function<void(bool)> hold;
+    } holds[] = {
+        {"disabled", [](bool on) { EnableWindow(frmMltImg->Handle(), !on); }},
+        {"work running",
+         [](bool on) { SendMessageA(frmWait->Handle(), on ? WM_WAITOPEN : WM_WAITCLOSE, 0, 1); }},
+    };
+    for (const auto& h : holds) {
+        SCOPED_TRACE(h.name);
+        h.hold(true);
+        HGLOBAL list = MakeDrop({dropped[0]}, onCell4);
+        SendMessageA(frmMltImg->Handle(), WM_DROPFILES, reinterpret_cast<WPARAM>(list), 0);
+        h.hold(false);
+        EXPECT_TRUE(frmMltImg->cells[4].Empty());
+        EXPECT_EQ(GlobalFlags(list), static_cast<UINT>(GMEM_INVALID_HANDLE)) << "not released";
+    }
+
     // A drop over no cell (the sheet's margin) goes nowhere.
     SendMessageA(frmMltImg->Handle(), WM_DROPFILES,
                  reinterpret_cast<WPARAM>(MakeDrop({dropped[0]}, POINT{300, 100})), 0);
