@@ -62,6 +62,7 @@ import os
 import re
 import pty
 import select
+import signal
 import socket
 import struct
 import subprocess
@@ -70,6 +71,8 @@ import termios
 import time
 import tty
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ending import Ended, catch_ending_signals, end, start  # noqa: E402
 from vexilproto import (DLE, SYN, SPTP_ACKED, RATE_PARAMS, Picture, accepts, control_reply,
                         control_frame_ok, dle_double, packet_header, picture_packet,
                         sptp_frame_length, sptp_frame_ok, sptp_ack)
@@ -792,6 +795,10 @@ class ComLink:
         self.prefix, self.com = prefix, com
         self.path = os.path.join(prefix, "dosdevices", "com%d" % com)
         self.old = os.readlink(self.path) if os.path.islink(self.path) else None
+        # A link to a pseudo-terminal is one that a simulator killed outright
+        # (at a run's time limit) could not put back: its line is gone.
+        if self.old is not None and self.old.startswith("/dev/pts/"):
+            self.old = None
         self.point(target)
 
     def point(self, target):
@@ -815,6 +822,8 @@ def main():
     opts = ap.parse_args()
     command = opts.command[1:] if opts.command[:1] == ["--"] else opts.command
 
+    # SIGINT stays a KeyboardInterrupt when it serves alone.
+    catch_ending_signals((signal.SIGTERM, signal.SIGHUP))
     sim = Simulator()
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
@@ -828,11 +837,17 @@ def main():
             serve(sim, listener, lambda: False)
             return 0
         env = dict(os.environ, QUILLON_SIM_PORT=str(port), QUILLON_SIM_COM=str(opts.com))
-        proc = subprocess.Popen(command, env=env)
-        serve(sim, listener, lambda: proc.poll() is not None)
-        return proc.wait()
+        # Whatever ends the simulator ends the command first.
+        proc = start(command, env=env)
+        try:
+            serve(sim, listener, lambda: proc.poll() is not None)
+            return proc.wait()
+        finally:
+            end(proc)
     except KeyboardInterrupt:
         return 130
+    except Ended as e:
+        return 128 + e.signum
     finally:
         sim.link.restore()
         sim.detach()

@@ -10,6 +10,13 @@
 // clipboard and the registry are the same as before. PROGRAM may be a Unix
 // path (as CTest names it); it is started with this program's standard
 // handles, and with the desktop's size the same as the default desktop's.
+//
+// The program and every process it starts run in a job that ends them all
+// when this program ends, however it ends. Wine starts a Windows process
+// detached from the Unix process that started it, so a run that its test
+// command ends (its time limit, an interrupt) would otherwise leave a hung
+// program running, holding what it holds (the one-instance lock, a COM port,
+// the clipboard) against every later run.
 #include <windows.h>
 
 #include <cstdio>
@@ -90,24 +97,50 @@ int wmain(int argc, wchar_t** argv) {
         return 3;
     }
 
+    // Never inherited: the job ends with this program's own handle.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                         sizeof limits)) {
+        std::fwprintf(stderr, L"desktop_run: no job for the program (error %lu)\n",
+                      GetLastError());
+        CloseDesktop(desktop);
+        return 3;
+    }
+
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.lpDesktop = name;
     PROCESS_INFORMATION pi{};
     std::vector<wchar_t> line(command.begin(), command.end());
     line.push_back(L'\0');
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                        &pi)) {
+    // Suspended until it is in the job, so that nothing it starts is left out.
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                        nullptr, &si, &pi)) {
         std::fwprintf(stderr, L"desktop_run: cannot start %ls (error %lu)\n", argv[1],
                       GetLastError());
+        CloseHandle(job);
         CloseDesktop(desktop);
         return 3;
     }
+    if (!AssignProcessToJobObject(job, pi.hProcess)) {
+        std::fwprintf(stderr, L"desktop_run: cannot put %ls in a job (error %lu)\n", argv[1],
+                      GetLastError());
+        TerminateProcess(pi.hProcess, 3);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        CloseHandle(job);
+        CloseDesktop(desktop);
+        return 3;
+    }
+    ResumeThread(pi.hThread);
     CloseHandle(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 1;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hProcess);
+    CloseHandle(job); // what the program started and left running ends here
     CloseDesktop(desktop);
     return static_cast<int>(code);
 }

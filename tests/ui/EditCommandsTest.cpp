@@ -241,11 +241,12 @@ TEST_F(EditCommands, AUserCloseRequestLeavesTheProgressWindowUp) {
 }
 
 // Close requests from outside while a load runs, to the disabled main window
-// (another program's close message, the taskbar's close command) or to the
-// program's hidden window (as a task ender sends one to every window):
-// nothing is asked, the progress window stays, the main window stays
-// disabled and every picture arrives; the session's end is refused
-// meanwhile. Once the load is over, a close asks as before.
+// (another program's close message) or to the program's hidden window (as a
+// task ender sends one to every window): nothing is asked, the progress
+// window stays, the main window stays disabled and every picture arrives; the
+// session's end is refused meanwhile. Once the load is over, a close asks as
+// before. (The system's close command to a disabled window is dropped by the
+// system before it becomes a close message, so it would test nothing here.)
 TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForTheLoad) {
     const struct {
         const char* name;
@@ -254,7 +255,6 @@ TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForTheLoad) {
         WPARAM wParam;
     } cases[] = {
         {"close message", [this] { return main->Handle(); }, WM_CLOSE, 0},
-        {"system close command", [this] { return main->Handle(); }, WM_SYSCOMMAND, SC_CLOSE},
         {"close message to the program", [] { return Application->Handle(); }, WM_CLOSE, 0},
     };
     // A question, if one came, keeps the album and the program.
@@ -318,7 +318,6 @@ TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForAModalDialog) {
     Seams().ModalLoop = [&](TForm& f) {
         CloseCounter counter(main->Handle());
         PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
-        PostMessageA(main->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
         Application->ProcessMessages();
         closes = counter.Count() + counter.Commands();
         sessionEnd = SendMessageA(main->Handle(), WM_QUERYENDSESSION, 0, 0) != FALSE;
@@ -329,7 +328,7 @@ TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForAModalDialog) {
     format->OrigWidth = 640;
     format->OrigHeight = 480;
     format->ShowModal();
-    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(closes, 1);
     EXPECT_TRUE(boxes.empty()) << boxes.front().text;
     EXPECT_FALSE(mainEnabled);
     EXPECT_FALSE(sessionEnd);

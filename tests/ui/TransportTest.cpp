@@ -775,11 +775,10 @@ TEST_F(Transport, CaptureFromTheWindowAddsAPictureToTheAlbum) {
         WaitFor([&] { return PollRunningFlag != 0 && frmAvCtl->imgPlay->Tag != ssDisabled; }));
 }
 
-// Close requests from another program to the transport window while a
-// capture runs (a close message and the system's close command, posted once
-// the progress window shows): the window is disabled then and refuses them;
-// the capture brings its picture and the window stays. Afterwards a close
-// message closes it as before.
+// A close request from another program to the transport window while a
+// capture runs (a close message, posted once the progress window shows): the
+// window is disabled then and refuses it; the capture brings its picture and
+// the window stays. Afterwards a close message closes it as before.
 TEST_F(Transport, ACloseRequestFromOutsideWaitsForTheCapture) {
     ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
     const int before = g_Flames->count;
@@ -796,14 +795,13 @@ TEST_F(Transport, ACloseRequestFromOutsideWaitsForTheCapture) {
         while (!IsWindowVisible(wait) && GetTickCount() - start < 20000)
             Sleep(5);
         PostMessageA(window, WM_CLOSE, 0, 0);
-        PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     });
     frmAvCtl->btnCaptClick(frmAvCtl);
     other.join();
     sim.Do("set 6 first_packet_delay=0");
     Pump(100);
-    EXPECT_EQ(closes.Count() + closes.Commands(), 2);
-    EXPECT_EQ(duringCapture, (std::vector<bool>{true, true}));
+    EXPECT_EQ(closes.Count() + closes.Commands(), 1);
+    EXPECT_EQ(duringCapture, (std::vector<bool>{true}));
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(frmAvCtl->Visible());
     EXPECT_TRUE(IsWindowVisible(window));
