@@ -601,13 +601,27 @@ void TForm::Release() {
         PostMessageA(handle_, CM_RELEASE, 0, 0);
 }
 
+namespace {
+bool TopMost(HWND h) {
+    return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+} // namespace
+
 TTaskWindows::TTaskWindows(HWND except) : except_(except) {
     EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
+    // Lowest first, each to the top of the windows that are not topmost: they
+    // keep their order among themselves, above the program's other windows.
+    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it)
+        SetWindowPos(*it, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
     auto* t = reinterpret_cast<TTaskWindows*>(l);
-    if (h != t->except_ && IsWindowVisible(h) && IsWindowEnabled(h)) {
+    if (!IsWindowVisible(h))
+        return TRUE;
+    if (TopMost(h))
+        t->lowered_.push_back(h);
+    if (h != t->except_ && IsWindowEnabled(h)) {
         EnableWindow(h, FALSE);
         t->disabled_.push_back(h);
     }
@@ -621,6 +635,15 @@ void TTaskWindows::Enable() {
     disabled_.clear();
 }
 
+void TTaskWindows::RestoreTopMost() {
+    // Lowest first again, so that they keep the order they had on top; one
+    // put back on top meanwhile keeps its place.
+    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it)
+        if (IsWindow(*it) && !TopMost(*it))
+            SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    lowered_.clear();
+}
+
 int RunTaskModal(HWND owner, const std::function<int()>& run) {
     const HWND previous = GetActiveWindow();
     int result;
@@ -628,8 +651,11 @@ int RunTaskModal(HWND owner, const std::function<int()>& run) {
         TTaskWindows tasks(owner ? GetAncestor(owner, GA_ROOT) : nullptr);
         result = run();
     }
-    if (!GetActiveWindow() && previous && IsWindow(previous) && IsWindowVisible(previous) &&
-        IsWindowEnabled(previous))
+    // A box of the hidden application window gives the activation back to
+    // that window, where no key reaches a shown one.
+    const HWND now = GetActiveWindow();
+    if ((!now || !IsWindowVisible(now)) && previous && IsWindow(previous) &&
+        IsWindowVisible(previous) && IsWindowEnabled(previous))
         SetActiveWindow(previous);
     return result;
 }
@@ -671,11 +697,12 @@ TModalResult TForm::ShowModal() {
         tasks.Enable();
         ShowWindow(handle_, SW_HIDE);
         visible_ = false;
-        throw;
+        throw; // the stay-on-top windows go back on top with tasks
     }
     tasks.Enable();
     modal_ = false;
     Hide();
+    tasks.RestoreTopMost();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
     if (ModalResult == mrNone)

@@ -232,26 +232,38 @@ bool InSizeMoveLoop();
 // The program's other windows while one window of it runs modally: every
 // shown, enabled top-level window of the calling thread but the one given is
 // disabled while this lives (or until Enable), then enabled again; a window
-// that was disabled before stays so.
+// that was disabled before stays so. Every shown stay-on-top window of the
+// thread, enabled or not (the one given too), is lowered meanwhile: made not
+// topmost, so that the modal window, shown or made after this, comes above
+// it; RestoreTopMost (or the end of this) puts it on top again. A window shown
+// on top while this lives is left as it is. Runs nest: an inner run lowers
+// only what is on top then, and gives back only that.
 class TTaskWindows {
 public:
     explicit TTaskWindows(HWND except);
-    ~TTaskWindows() { Enable(); }
+    ~TTaskWindows() {
+        Enable();
+        RestoreTopMost();
+    }
     TTaskWindows(const TTaskWindows&) = delete;
     TTaskWindows& operator=(const TTaskWindows&) = delete;
     void Enable();
+    void RestoreTopMost();
 
 private:
     static BOOL CALLBACK DisableProc(HWND h, LPARAM l);
     HWND except_;
     std::vector<HWND> disabled_;
+    // Top first, as the system keeps them.
+    std::vector<HWND> lowered_;
 };
 
 // Runs a system box or dialog (run) owned by owner as the modal forms run:
 // the program's other windows are disabled while it shows (the system
-// disables its owner) and enabled again afterwards, and the window that was
-// active gets the activation back when none has it then. Returns what run
-// returned.
+// disables its owner) and enabled again afterwards, its stay-on-top windows
+// are lowered under it meanwhile (TTaskWindows), and the window that was
+// active gets the activation back when no shown window has it then. Returns
+// what run returned.
 int RunTaskModal(HWND owner, const std::function<int()>& run);
 
 class TApplication : public TComponent {

@@ -17,7 +17,8 @@ class TCommonDialog;
 struct TSeams {
     // MessageBoxA: owner, text, caption, MB_ flags -> ID of the pressed button.
     // The real box runs as a modal form does: the program's other windows are
-    // disabled while it shows (RunTaskModal); so do the real dialogs.
+    // disabled while it shows, and it comes above its stay-on-top windows
+    // (RunTaskModal); so do the real dialogs.
     std::function<int(HWND, const std::string&, const std::string&, UINT)> MessageBox;
     // Runs a modal form that is already shown. The production loop pumps
     // messages until the form's ModalResult is set. A script drives the form

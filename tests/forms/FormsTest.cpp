@@ -6,6 +6,7 @@
 #include "FileDialogUser.h"
 #include "TestSupport.h"
 #include "UserInput.h"
+#include "WindowOrder.h"
 #include "WindowPixels.h"
 
 #include <gmock/gmock.h>
@@ -839,6 +840,105 @@ TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
         EXPECT_FALSE(IsWindowEnabled(off->Handle()));
     }
     off->Free();
+}
+
+// A modal form and the real boxes come above the program's stay-on-top
+// windows, an enabled one and one that is disabled, and take the keys; when
+// they close, the stay-on-top windows are on top again in their order and the
+// window that was active before is active again. A box over a modal form
+// leaves the stay-on-top windows under that form until the form closes; a
+// stay-on-top form shown modally stays on top itself.
+TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
+    using testsupport::Above;
+    using testsupport::NamedWindow;
+    using testsupport::TopMost;
+    Seams().MessageBox = SystemSeams().MessageBox;
+    TForm* top = nullptr;
+    TForm* topOff = nullptr;
+    Application->CreateForm(top);
+    Application->CreateForm(topOff);
+    for (TForm* f : {top, topOff}) {
+        f->SetFormStyle(fsStayOnTop);
+        f->Show();
+    }
+    topOff->SetEnabled(false);
+    main->Show();
+    const std::vector<NamedWindow> onTop = {{top->Handle(), "the stay-on-top form"},
+                                            {topOff->Handle(), "the disabled one"}};
+    std::vector<std::string> wrong; // what went wrong while a dialog showed
+    // The real box of owner (null: of the active form, as the program's boxes
+    // are), with a user who checks the order while it shows and closes it.
+    const auto box = [&](HWND owner, const std::vector<NamedWindow>& below) {
+        testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND b) {
+                                           if (std::string w = testsupport::AwaitOrderAbove(b, below);
+                                               !w.empty())
+                                               wrong.push_back("box: " + w);
+                                           PostMessageA(b, WM_COMMAND, IDCANCEL, 0);
+                                           return std::string();
+                                       }}});
+        if (owner)
+            Seams().MessageBox(owner, "Text", "Demo Title", MB_OK);
+        else
+            Application->MessageBox("Text");
+        for (const std::string& e : user.errors())
+            wrong.push_back(e);
+    };
+    // frm shown modally (on top itself or not); inside runs while it shows.
+    const auto modal = [&](TFormStyle style, std::function<void()> inside) {
+        frm->SetFormStyle(style);
+        Seams().ModalLoop = [&](TForm& f) {
+            if (std::string w = testsupport::OrderAbove(f.Handle(), onTop); !w.empty())
+                wrong.push_back("form: " + w);
+            if (TopMost(f.Handle()) != (style == fsStayOnTop))
+                wrong.push_back("form: its own place on top changed");
+            if (inside)
+                inside();
+        };
+        frm->ShowModal();
+        Seams().ModalLoop = nullptr;
+        frm->SetFormStyle(fsNormal);
+    };
+    const struct {
+        const char* name;
+        TForm* active; // before, and again after
+        std::function<void()> show;
+    } cases[] = {
+        {"modal form", top, [&] { modal(fsNormal, nullptr); }},
+        {"stay-on-top modal form", main, [&] { modal(fsStayOnTop, nullptr); }},
+        {"box of the application window", top, [&] { box(Application->Handle(), onTop); }},
+        {"box of the active form", main, [&] { box(nullptr, onTop); }},
+        {"box of the stay-on-top form", top, [&] { box(top->Handle(), onTop); }},
+        {"box over a modal form", main,
+         [&] {
+             modal(fsNormal, [&] {
+                 std::vector<NamedWindow> below = onTop;
+                 below.push_back({frm->Handle(), "the modal form"});
+                 box(frm->Handle(), below);
+                 if (std::string w = testsupport::OrderAbove(frm->Handle(), onTop); !w.empty())
+                     wrong.push_back("form after the box: " + w);
+             });
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wrong.clear();
+        SetActiveWindow(c.active->Handle());
+        ASSERT_TRUE(Above(top->Handle(), main->Handle()));
+        ASSERT_TRUE(Above(topOff->Handle(), main->Handle()));
+        const bool topFirst = Above(top->Handle(), topOff->Handle());
+        c.show();
+        EXPECT_EQ(wrong, std::vector<std::string>());
+        for (TForm* f : {top, topOff}) {
+            EXPECT_TRUE(TopMost(f->Handle()));
+            EXPECT_TRUE(Above(f->Handle(), main->Handle()));
+        }
+        EXPECT_EQ(Above(top->Handle(), topOff->Handle()), topFirst);
+        EXPECT_EQ(GetActiveWindow(), c.active->Handle());
+        EXPECT_TRUE(IsWindowEnabled(top->Handle()));
+        EXPECT_FALSE(IsWindowEnabled(topOff->Handle()));
+    }
+    top->Free();
+    topOff->Free();
 }
 
 // A close request that reaches a disabled form as a message (a close message,

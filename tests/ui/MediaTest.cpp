@@ -7,6 +7,7 @@
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
 #include "UserInput.h"
+#include "WindowOrder.h"
 
 #include "engine/Frames.h"
 #include "engine/Image.h"
@@ -1211,6 +1212,41 @@ TEST_F(Media, PanoramaSidesAboveSignedSixteenBits) {
     EXPECT_EQ(origWidth, 40000);
     EXPECT_EQ(origHeight, 800);
     EXPECT_FALSE(keepOffered);
+}
+
+// Multi Image stays on top of the program's windows, but its Save's Image
+// Format dialog and then the real save dialog come above it and take the
+// keys; after them Multi Image is on top again and active.
+TEST_F(Media, SheetSaveDialogsComeAboveTheSheet) {
+    using testsupport::Above;
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    AddSolid({0xFF0000});
+    SelectAll();
+    main->mnuMulti->Click();
+    ASSERT_TRUE(frmMltImg->Showing());
+    const std::vector<testsupport::NamedWindow> below = {
+        {frmMltImg->Handle(), "Multi Image"}, {main->Handle(), "the main window"}};
+    std::vector<std::string> wrong;
+    fmtScript = [&](TfrmImgFmt& d) {
+        wrong.push_back("Image Format: " + testsupport::OrderAbove(d.Handle(), below));
+        return true;
+    };
+    SetActiveWindow(frmMltImg->Handle());
+    {
+        testsupport::DialogUser user({{"save dialog", [](HWND) { return true; }, [&](HWND d) {
+                                           wrong.push_back("save dialog: " +
+                                                           testsupport::AwaitOrderAbove(d, below));
+                                           PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+                                           return std::string();
+                                       }}});
+        frmMltImg->btnSave->Click();
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_THAT(wrong, ElementsAre("Image Format: ", "save dialog: "));
+    EXPECT_TRUE(testsupport::TopMost(frmMltImg->Handle()));
+    EXPECT_TRUE(Above(frmMltImg->Handle(), main->Handle()));
+    EXPECT_EQ(GetActiveWindow(), frmMltImg->Handle());
+    frmMltImg->Close();
 }
 
 // Movie, HTML album and multi-image sheet through the real save dialog,

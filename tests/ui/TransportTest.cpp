@@ -4,9 +4,11 @@
 // re-checking and storing the devices (read back with reg.exe); the deck's
 // mode and time code as it plays, every button's command and the lamps, a
 // capture into the album; no device, a silent deck, a missing or busy port.
+#include "DialogUser.h"
 #include "SimClient.h"
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "WindowOrder.h"
 
 #include "device/Defvtrcmd.h"
 #include "device/Sptpio.h"
@@ -18,6 +20,7 @@
 #include "engine/Messages.h"
 #include "engine/Profile.h"
 #include "forms/Library.h"
+#include "ui/AutoCpt.h"
 #include "ui/AvCtl.h"
 #include "ui/PBar.h"
 #include "ui/VexilDev.h"
@@ -979,6 +982,70 @@ TEST_F(Transport, DeviceSettingFromTheBackgroundsMenuStopsAndRestartsTheLink) {
     frmAvCtl->pmDevice->Click();
     EXPECT_EQ(modalRuns, 1);
     ASSERT_TRUE(WaitFor([&] { return PollRunningFlag != 0 && LitOnly({frmAvCtl->imgStop}); }));
+}
+
+
+// The transport window stays on top of the program's windows, but Device
+// Setting (no device answers), Automatic Capture and the capture's error box
+// (owned by the application window, the real box) come above it and take the
+// keys; after each the transport window is on top again and active.
+TEST_F(Transport, DialogsAndBoxesComeAboveTheTransportWindow) {
+    using testsupport::Above;
+    const std::vector<testsupport::NamedWindow> below = {
+        {frmAvCtl->Handle(), "the transport window"}, {frmMain->Handle(), "the main window"}};
+    std::vector<std::string> wrong;
+    modalScript = [&](TForm& f) {
+        if (std::string w = testsupport::OrderAbove(f.Handle(), below); !w.empty())
+            wrong.push_back(f.Name + ": " + w);
+    };
+    const auto onTopAgain = [&] {
+        EXPECT_TRUE(testsupport::TopMost(frmAvCtl->Handle()));
+        EXPECT_TRUE(Above(frmAvCtl->Handle(), frmMain->Handle()));
+        EXPECT_EQ(GetActiveWindow(), frmAvCtl->Handle());
+        EXPECT_EQ(wrong, std::vector<std::string>());
+        wrong.clear();
+    };
+    // Device Setting, from the window's own check of the link.
+    sim.Do("reset");
+    ShowTransport();
+    EXPECT_EQ(modalRuns, 1);
+    onTopAgain();
+    frmAvCtl->Close();
+
+    // Automatic Capture, cancelled.
+    sim.Do("add 6 deck_b");
+    sim.Do("set 6 mode=1 frames=0");
+    Application->CreateForm(frmAuto);
+    frmAvCtl->RunAutoCaptureDialog = [] { return frmAuto->RunDialog(); };
+    ShowTransport();
+    ASSERT_TRUE(WaitFor([&] { return LitOnly({frmAvCtl->imgStop}); }));
+    modalRuns = 0;
+    SetActiveWindow(frmAvCtl->Handle());
+    frmAvCtl->btnAutoClick(frmAvCtl);
+    EXPECT_EQ(modalRuns, 1);
+    onTopAgain();
+    frmAvCtl->RunAutoCaptureDialog = nullptr;
+    FreeAndNil(frmAuto);
+    frmAvCtl->Close();
+
+    // The deck has no picture: the capture's error box.
+    Seams().MessageBox = SystemSeams().MessageBox;
+    ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
+    sim.Do("set 6 abandon=1");
+    SetActiveWindow(frmAvCtl->Handle());
+    {
+        testsupport::DialogUser user({{"error box", [](HWND) { return true; }, [&](HWND box) {
+                                           wrong.push_back(testsupport::AwaitOrderAbove(box, below));
+                                           testsupport::DialogUser::Press(box, IDOK);
+                                           return std::string();
+                                       }}});
+        frmAvCtl->btnCaptClick(frmAvCtl);
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+    }
+    EXPECT_EQ(wrong, std::vector<std::string>{""});
+    wrong.clear();
+    onTopAgain();
+    sim.Do("set 6 abandon=0");
 }
 
 } // namespace
