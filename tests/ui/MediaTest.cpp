@@ -1276,7 +1276,12 @@ TEST_F(Media, QuestionsStayUpUntilYesOrNo) {
              return ReadFileBytes(kept, bytes) && bytes != "old";
          },
          ""},
-        {"delete", Text("MSG_DEL1") + "1" + Text("MSG_DEL2"), [&] { Select({1}); },
+        {"delete", Text("MSG_DEL1") + "1" + Text("MSG_DEL2"),
+         [&] {
+             while (g_Flames->count < 2)
+                 Add(dir / "solid0.bmp");
+             Select({1});
+         },
          [&] { main->mnuDelete->Click(); }, [] { return g_Flames->count == 1; }, ""},
         {"select all (E-mail)", Text("MSG_NOSELECT1") + "\n" + Text("MSG_NOSELECT2"),
          [&] {
