@@ -584,6 +584,15 @@ void TForm::Close() {
     }
 }
 
+void TForm::CloseForSessionEnd() {
+    // Asked already (the session's end ran the close query); the session
+    // ends whatever the close steps say.
+    TCloseAction action = caHide;
+    if (OnClose)
+        GuardedCall([&] { OnClose(this, action); });
+    Application->Terminate();
+}
+
 void TForm::CloseModal() {
     if (!CloseQuery()) {
         ModalResult = mrNone;
@@ -847,11 +856,13 @@ void TForm::WndProc(TMessage& m) {
         m.Result = 0;
         return;
     case WM_QUERYENDSESSION:
-        if (CloseRequestRefused(handle_)) {
-            m.Result = FALSE;
-            return;
-        }
-        break;
+        m.Result = Application->SessionMayEnd(handle_) ? TRUE : FALSE;
+        return;
+    case WM_ENDSESSION:
+        if (m.WParam && Application->MainForm() == this)
+            CloseForSessionEnd();
+        m.Result = 0;
+        return;
     case WM_ACTIVATE:
         TScrollingWinControl::WndProc(m);
         if (LOWORD(m.WParam) == WA_INACTIVE) {
@@ -938,13 +949,31 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
         }
         break;
     case WM_QUERYENDSESSION:
-        if (Application->mainForm_ && CloseRequestRefused(Application->mainForm_->Handle()))
-            return FALSE;
-        break;
+        return Application->SessionMayEnd(h) ? TRUE : FALSE;
     default:
         break;
     }
     return DefWindowProcA(h, msg, w, l);
+}
+
+bool TApplication::SessionMayEnd(HWND asked) {
+    const HWND main = mainForm_ ? mainForm_->Handle() : nullptr;
+    // The query of the main form runs: its box disables the other windows,
+    // and a query that reaches them meanwhile (they are asked side by side)
+    // is not theirs to refuse. Another query of the main form meanwhile
+    // (a second session end) is refused: that end was not agreed to.
+    if (sessionQuery_)
+        return asked != main;
+    // The application window speaks for the main form.
+    if (CloseRequestRefused(asked == handle_ && main ? main : asked))
+        return false;
+    if (asked != main)
+        return true;
+    sessionQuery_ = true;
+    bool can = false;
+    GuardedCall([&] { can = mainForm_->CloseQuery(); });
+    sessionQuery_ = false;
+    return can;
 }
 
 HWND TApplication::Handle() {

@@ -215,6 +215,9 @@ protected:
     DWORD WindowStyle() const;
     DWORD WindowExStyle() const;
     void CloseModal();
+    // The session ends (the main form only): the close steps (OnClose) run
+    // now, before the system ends the process, and the program ends.
+    void CloseForSessionEnd();
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = biSystemMenu | biMinimize | biMaximize;
@@ -334,6 +337,12 @@ private:
     void HideHint();
     bool IsKeyMsg(MSG& msg);
     static LRESULT CALLBACK AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l);
+    // The answer of a window of the program (asked) when the system asks
+    // whether the session may end, which it asks every top-level window: the
+    // main form's close query answers for the program (the questions a close
+    // asks), once; the application window and the other forms do not ask.
+    // A window that refuses close requests (disabled) refuses.
+    bool SessionMayEnd(HWND asked);
 
     HWND handle_ = nullptr;
     HWND hintWindow_ = nullptr;
@@ -346,6 +355,7 @@ private:
     std::string title_;
     DWORD mainThread_;
     bool handlingException_ = false;
+    bool sessionQuery_ = false;
 };
 
 class TScreen : public TComponent {

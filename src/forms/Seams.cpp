@@ -8,11 +8,95 @@
 namespace forms {
 
 namespace {
+// A question with Yes and No and no Cancel gets one of its two answers and
+// nothing else, as the system's box gives on Windows: Esc, Alt+F4, the close
+// box and a close message from outside do nothing there. The box of Wine ends
+// on each of them with IDCANCEL, which a question would take for an answer.
+// So the box's window is subclassed as it is made (a hook of the calling
+// thread for the time of the call): the cancel command, the close message and
+// the system's close command are swallowed, and the close item of its system
+// menu is greyed, which greys the close box too and makes the window
+// manager's close go unheard. A box with a Cancel button, and a box with OK
+// alone (whose one answer a close gives as well), keep their close.
+bool IsQuestionWithoutCancel(UINT flags) {
+    return (flags & MB_TYPEMASK) == MB_YESNO;
+}
+
+const char kBoxProcProperty[] = "QuillonBoxProc";
+
+LRESULT CALLBACK QuestionBoxProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    const auto inherited = reinterpret_cast<WNDPROC>(GetPropA(h, kBoxProcProperty));
+    switch (msg) {
+    case WM_COMMAND:
+        if (LOWORD(w) == IDCANCEL)
+            return 0;
+        break;
+    case WM_CLOSE:
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((w & 0xFFF0) == SC_CLOSE)
+            return 0;
+        break;
+    case WM_INITDIALOG: {
+        const LRESULT r = CallWindowProcW(inherited, h, msg, w, l);
+        EnableMenuItem(GetSystemMenu(h, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+        return r;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(inherited));
+        RemovePropA(h, kBoxProcProperty);
+        break;
+    default:
+        break;
+    }
+    return CallWindowProcW(inherited, h, msg, w, l);
+}
+
+// The question box being made on this thread: the first dialog window that
+// the call makes. A box that opens while another one shows (nested) has a
+// watch of its own; the outer one has found its box already.
+struct TBoxWatch {
+    bool found = false;
+};
+thread_local TBoxWatch* t_boxWatch = nullptr;
+
+LRESULT CALLBACK BoxWatchProc(int code, WPARAM w, LPARAM l) {
+    TBoxWatch* watch = t_boxWatch;
+    if (code == HCBT_CREATEWND && watch && !watch->found) {
+        const auto h = reinterpret_cast<HWND>(w);
+        char cls[16] = {};
+        GetClassNameA(h, cls, sizeof cls);
+        if (lstrcmpA(cls, "#32770") == 0) {
+            watch->found = true;
+            SetPropA(h, kBoxProcProperty,
+                     reinterpret_cast<HANDLE>(GetWindowLongPtrW(h, GWLP_WNDPROC)));
+            SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&QuestionBoxProc));
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+int SystemMessageBox(HWND owner, const char* text, const char* caption, UINT flags) {
+    if (!IsQuestionWithoutCancel(flags))
+        return ::MessageBoxA(owner, text, caption, flags);
+    TBoxWatch watch;
+    TBoxWatch* const outer = t_boxWatch;
+    t_boxWatch = &watch;
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, BoxWatchProc, nullptr, GetCurrentThreadId());
+    const int answer = ::MessageBoxA(owner, text, caption, flags);
+    if (hook)
+        UnhookWindowsHookEx(hook);
+    t_boxWatch = outer;
+    // A cancel that still came through (the box could not be watched) is
+    // the answer that changes nothing: No.
+    return answer == IDCANCEL ? IDNO : answer;
+}
+
 TSeams MakeSystemSeams() {
     TSeams s;
     s.MessageBox = [](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
         return RunTaskModal(owner, [&] {
-            return ::MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+            return SystemMessageBox(owner, text.c_str(), caption.c_str(), flags);
         });
     };
     s.ModalLoop = nullptr;

@@ -18,7 +18,9 @@ struct TSeams {
     // MessageBoxA: owner, text, caption, MB_ flags -> ID of the pressed button.
     // The real box runs as a modal form does: the program's other windows are
     // disabled while it shows, and it comes above its stay-on-top windows
-    // (RunTaskModal); so do the real dialogs.
+    // (RunTaskModal); so do the real dialogs. A real question box of Yes and
+    // No answers Yes or No only: Esc, Alt+F4 and a close request leave it
+    // showing (its close box is greyed).
     std::function<int(HWND, const std::string&, const std::string&, UINT)> MessageBox;
     // Runs a modal form that is already shown. The production loop pumps
     // messages until the form's ModalResult is set. A script drives the form

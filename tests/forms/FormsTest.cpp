@@ -941,6 +941,65 @@ TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
     topOff->Free();
 }
 
+// The system's question box (Yes and No, no Cancel) answers Yes or No only:
+// Esc and Alt+F4 typed, a close message and the system's close command leave
+// it showing with its close item greyed, and the button pressed then is the
+// answer; a Cancel that comes through all the same counts as No. Boxes with
+// a Cancel button, and OK alone, still end on Esc or a close.
+TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
+    Seams().MessageBox = SystemSeams().MessageBox;
+    main->Show();
+    using testsupport::DialogUser;
+    const auto requestsThen = [](int button) {
+        return [button](HWND box) {
+            const std::string wrong = testsupport::RequestCloseInVain(box);
+            DialogUser::Press(box, button);
+            return wrong;
+        };
+    };
+    const auto request = [](size_t which) {
+        return [which](HWND box) {
+            const testsupport::CloseRequest r = testsupport::CloseRequests().at(which);
+            const int outcome = testsupport::CloseRequestOutcome(box, r);
+            return outcome ? r.name + std::string(outcome > 0 ? " left the box" : " failed")
+                           : std::string();
+        };
+    };
+    const struct {
+        const char* name;
+        UINT type;
+        std::function<std::string(HWND)> act;
+        int answer; // 0: any
+    } cases[] = {
+        {"Yes/No: the close requests, then No", MB_YESNO, requestsThen(IDNO), IDNO},
+        {"Yes/No: the close requests, then Yes", MB_YESNO, requestsThen(IDYES), IDYES},
+        // A box that could not be watched (its window procedure the class's
+        // own again) ends on a close with Cancel, which counts as No.
+        {"Yes/No unwatched: a close message", MB_YESNO,
+         [](HWND box) {
+             SetWindowLongPtrW(box, GWLP_WNDPROC, GetClassLongPtrW(box, GCLP_WNDPROC));
+             PostMessageA(box, WM_CLOSE, 0, 0);
+             return std::string();
+         },
+         IDNO},
+        {"Yes/No/Cancel: Esc", MB_YESNOCANCEL, request(0), IDCANCEL},
+        {"OK/Cancel: a close message", MB_OKCANCEL, request(2), IDCANCEL},
+        // Its one answer (Wine gives IDCANCEL, Windows IDOK).
+        {"OK: Alt+F4", MB_OK, request(1), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogUser user({{c.name, [](HWND) { return true; }, c.act}});
+        const int answer = Seams().MessageBox(main->Handle(), "Question?", "Demo Title",
+                                              c.type | MB_ICONQUESTION);
+        EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+        if (c.answer)
+            EXPECT_EQ(answer, c.answer);
+        EXPECT_NE(answer, 0);
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    }
+}
+
 // A close request that reaches a disabled form as a message (a close message,
 // the system's close command, the session's end) is refused; enabled, the
 // form closes and lets the session end.
@@ -960,6 +1019,67 @@ TEST_F(FormsTest, ACloseRequestToADisabledFormIsRefused) {
         EXPECT_EQ(SendMessageA(h, WM_QUERYENDSESSION, 0, 0) != FALSE, enabled);
         EXPECT_EQ(IsWindowVisible(h) != FALSE, !enabled);
     }
+}
+
+// The session's end, asked of every top-level window of the program side by
+// side (as Wine's wineboot asks it): the main form's close query answers, and
+// only it asks. The application window and another form agree without
+// asking, also while the question shows (it disables them), and a second
+// query of the main form meanwhile is refused. Disabled, the main form
+// refuses without asking. When the session ends, the main form's close steps
+// have run when the message is answered, and the program ends.
+TEST_F(FormsTest, TheSessionsEndIsAskedOnceByTheMainForm) {
+    ASSERT_EQ(Application->MainForm(), main);
+    Seams().MessageBox = SystemSeams().MessageBox;
+    main->Show();
+    frm->Show();
+    int asked = 0, closed = 0;
+    main->OnCloseQuery = [&](TObject*, bool& can) {
+        ++asked;
+        can = Seams().MessageBox(main->Handle(), "Quit?", "Demo Title",
+                                 MB_YESNO | MB_ICONQUESTION) == IDYES;
+    };
+    main->OnClose = [&](TObject*, TCloseAction&) { ++closed; };
+    const HWND app = Application->Handle(), form = frm->Handle(), mainWindow = main->Handle();
+    const auto query = [](HWND h) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutA(h, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 20000, &r);
+        return r != FALSE;
+    };
+    for (int button : {IDNO, IDYES}) {
+        SCOPED_TRACE(button == IDYES ? "Yes" : "No");
+        asked = 0;
+        std::vector<bool> meanwhile; // the application window, the form, the main form
+        testsupport::DialogUser user({{"question", [](HWND) { return true; }, [&](HWND box) {
+                                           for (HWND h : {app, form, mainWindow})
+                                               meanwhile.push_back(query(h));
+                                           testsupport::DialogUser::Press(box, button);
+                                           return std::string();
+                                       }}});
+        EXPECT_EQ(query(mainWindow), button == IDYES);
+        EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+        EXPECT_EQ(meanwhile, (std::vector<bool>{true, true, false}));
+        EXPECT_TRUE(query(app));
+        EXPECT_TRUE(query(form));
+        EXPECT_EQ(asked, 1);
+    }
+    main->SetEnabled(false);
+    EXPECT_FALSE(query(mainWindow));
+    EXPECT_FALSE(query(app));
+    EXPECT_EQ(asked, 1);
+    main->SetEnabled(true);
+
+    // Only the main form's end of the session closes, and only a real end.
+    for (HWND h : {app, form})
+        SendMessageA(h, WM_ENDSESSION, TRUE, 0);
+    SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);
+    MSG quit;
+    EXPECT_EQ(closed, 0);
+    EXPECT_FALSE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE));
+    SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
 
 TEST_F(FormsTest, BorderStyleChangesKeepTheWindowAndFormsCentre) {

@@ -9,8 +9,11 @@
 // never stays stuck in it.
 #pragma once
 
+#include "UserInput.h"
+
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -54,14 +57,17 @@ inline std::vector<HWND> ProcessWindows(const char* className) {
 // The visible dialogs and boxes (class #32770) of this process.
 inline std::vector<HWND> ProcessDialogs() { return ProcessWindows("#32770"); }
 
-// Closes every box and dialog of this process that is still open.
+// Closes every box and dialog of this process that is still open: Cancel,
+// or No where a question has no Cancel (it takes no cancel).
 inline void CancelProcessDialogs() {
     for (int round = 0; round < 250; ++round) {
         const std::vector<HWND> open = ProcessDialogs();
         if (open.empty())
             return;
-        for (HWND w : open)
-            PostMessageA(w, WM_COMMAND, IDCANCEL, 0);
+        for (HWND w : open) {
+            const bool no = !GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDNO);
+            PostMessageA(w, WM_COMMAND, no ? IDNO : IDCANCEL, 0);
+        }
         Sleep(20);
     }
 }
@@ -107,6 +113,123 @@ inline BoxContents ReadMessageBox(HWND box) {
             c.text = WindowText(w);
     }
     return c;
+}
+
+// Watches the queue of the thread of a window of this process (a hook on
+// that thread) to tell how far the thread has come with what was put to it.
+// One watch at a time.
+class QueueWatch {
+public:
+    explicit QueueWatch(HWND window) : window_(window) {
+        markers_ = 0;
+        keyUps_ = 0;
+        hook_ = SetWindowsHookExA(WH_GETMESSAGE, Taken, nullptr,
+                                  GetWindowThreadProcessId(window, nullptr));
+    }
+    ~QueueWatch() {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+    }
+    QueueWatch(const QueueWatch&) = delete;
+    QueueWatch& operator=(const QueueWatch&) = delete;
+
+    // Lets the thread run the key releases typed since the last call (keys
+    // are taken after posted messages), then what is queued now and what
+    // that queues in turn, a few steps deep: once a step, a marker is posted
+    // to the window and awaited. True when the window still shows then.
+    bool Settle(unsigned keyUpsTyped = 0, int steps = 4) {
+        keyUpsExpected_ += keyUpsTyped;
+        Await([this] { return keyUps_ >= keyUpsExpected_; });
+
+        for (int i = 0; i < steps && IsWindow(window_); ++i) {
+            const unsigned next = markers_ + 1;
+            if (!PostMessageA(window_, kMarker, 0, 0))
+                break;
+            Await([&] { return markers_ >= next; });
+
+        }
+        return IsWindow(window_) && IsWindowVisible(window_);
+    }
+
+private:
+    static constexpr UINT kMarker = WM_APP + 0x3F00;
+    static LRESULT CALLBACK Taken(int code, WPARAM w, LPARAM l) {
+        if (code == HC_ACTION && w == PM_REMOVE) {
+            const UINT msg = reinterpret_cast<const MSG*>(l)->message;
+            if (msg == kMarker)
+                ++markers_;
+            else if (msg == WM_KEYUP || msg == WM_SYSKEYUP)
+                ++keyUps_;
+        }
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    // Bounded (a window that stops answering fails the test, not hangs it).
+    template <class F> void Await(F done) {
+        for (int i = 0; i < 4000 && !done() && IsWindow(window_); ++i)
+            Sleep(5);
+    }
+    HWND window_;
+    HHOOK hook_ = nullptr;
+    unsigned keyUpsExpected_ = 0;
+    static inline std::atomic<unsigned> markers_{0};
+    static inline std::atomic<unsigned> keyUps_{0};
+};
+
+// The ways to close a box without pressing one of its buttons: Esc and
+// Alt+F4 on the keyboard (to the box, made the foreground window), a close
+// message from another program and the system's close command (the close
+// box, the system menu, a task list). Each returns the number of keys it
+// released (0 for a message), or -1 when it could not be given.
+struct CloseRequest {
+    const char* name;
+    std::function<int(HWND)> send;
+};
+
+inline std::vector<CloseRequest> CloseRequests() {
+    const auto typed = [](std::vector<INPUT> keys) {
+        return [keys](HWND box) {
+            SetForegroundWindow(box);
+            if (GetForegroundWindow() != box || SendUserInput(keys) != keys.size())
+                return -1;
+            return static_cast<int>(keys.size() / 2);
+        };
+    };
+    const auto posted = [](UINT msg, WPARAM w) {
+        return [msg, w](HWND box) { return PostMessageA(box, msg, w, 0) ? 0 : -1; };
+    };
+    return {
+        {"Esc", typed(KeyStroke(VK_ESCAPE))},
+        {"Alt+F4", typed({KeyInput(VK_MENU, true), KeyInput(VK_F4, true), KeyInput(VK_F4, false),
+                          KeyInput(VK_MENU, false)})},
+        {"close message", posted(WM_CLOSE, 0)},
+        {"system close command", posted(WM_SYSCOMMAND, SC_CLOSE)},
+    };
+}
+
+// Gives a box one close request and lets it run what that queued: 1 when
+// the box still shows then, 0 when it ended, -1 when the request could not be
+// given.
+inline int CloseRequestOutcome(HWND box, const CloseRequest& request) {
+    QueueWatch watch(box);
+    const int keyUps = request.send(box);
+    if (keyUps < 0)
+        return -1;
+    return watch.Settle(static_cast<unsigned>(keyUps)) ? 1 : 0;
+}
+
+// Puts every close request to a box that has to stay (a question of Yes and
+// No): each must leave it showing, and its close item must be greyed.
+// Returns what was wrong ("" when nothing).
+inline std::string RequestCloseInVain(HWND box) {
+    for (const CloseRequest& request : CloseRequests()) {
+        const int outcome = CloseRequestOutcome(box, request);
+        if (outcome < 1)
+            return request.name + std::string(outcome ? " could not be given" : " ended the box");
+    }
+    const UINT close = GetMenuState(GetSystemMenu(box, FALSE), SC_CLOSE, MF_BYCOMMAND);
+    if (close == 0xFFFFFFFF || !(close & MF_GRAYED))
+        return "its close item is not greyed";
+    return "";
 }
 
 class DialogUser {

@@ -293,14 +293,20 @@ TEST_F(EditCommands, ACloseRequestFromOutsideWaitsForTheLoad) {
         EXPECT_TRUE(IsWindowVisible(main->Handle()));
         first += 10;
     }
-    // The work is over: the session's end is not held back, and a close
-    // message asks to save (No) and to close (No).
-    EXPECT_NE(SendMessageA(main->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    // The work is over: the session's end is no longer held back but asked
+    // as a close asks, to save (No) and to close (No, which refuses it), and
+    // only by the main window; a close message asks the same.
+    answers = {IDNO, IDNO};
+    EXPECT_EQ(SendMessageA(main->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
     EXPECT_NE(SendMessageA(Application->Handle(), WM_QUERYENDSESSION, 0, 0), FALSE);
+    const std::vector<std::string> asked = {Text("MSG_SAVE1") + "\n" + Text("MSG_SAVE2"),
+                                            Text("MSG_CLOSE")};
+    EXPECT_EQ(uitest::BoxTexts(boxes), asked);
+    boxes.clear();
     answers = {IDNO, IDNO};
     PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
     Application->ProcessMessages();
-    EXPECT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(uitest::BoxTexts(boxes), asked);
     EXPECT_TRUE(IsWindowVisible(main->Handle()));
 }
 

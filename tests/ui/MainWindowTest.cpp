@@ -1241,29 +1241,56 @@ TEST(SecondInstance, EndsAtOnceWithCodeZero) {
     CloseHandle(mutex);
 }
 
+// The real program in a folder of its own, started with a picture on its
+// command line; the picture becomes the album's first (a changed album).
+struct ProgramRun {
+    PROCESS_INFORMATION process{};
+    HWND main = nullptr;
+    std::string exe, picture;
+};
+
+void StartProgramWithAPicture(const TempDir& dir, ProgramRun& run) {
+    run.exe = dir / "quillon.exe";
+    ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), run.exe.c_str(), FALSE));
+    for (const char* f : {"xqw40.sty", "xqw40.cpt", "qln10_e.dat", "qln10_j.dat", "qln10_m.dat"})
+        ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + f).c_str(), (dir / f).c_str(), FALSE));
+    run.picture = dir / "a picture.bmp";
+    ASSERT_TRUE(WriteFileBytes(run.picture, SmallBmp()));
+    ASSERT_TRUE(Start(run.exe, "\"" + run.picture + "\"", run.process));
+    EXPECT_TRUE(Eventually([&] {
+        return (run.main = FindProcessWindow(run.process.dwProcessId, "", "Image Quillon")) !=
+               nullptr;
+    }));
+    // The command-line file becomes the album's first picture, shown as a
+    // cell of the thumbnail grid.
+    EXPECT_TRUE(Eventually([&] { return AnyWorkFile(dir.Path()); }));
+    EXPECT_TRUE(Eventually([&] { return run.main && CountVisibleCells(run.main) == 1; }));
+}
+
+// What the real program leaves when it has closed: it ended by itself with
+// code 0, released its one-instance lock, removed its work files and saved
+// its window's place.
+void ExpectClosed(const TempDir& dir, PROCESS_INFORMATION& process) {
+    EXPECT_EQ(AwaitExit(process), 0u);
+    EXPECT_FALSE(MutexExists());
+    EXPECT_FALSE(AnyWorkFile(dir.Path()));
+    std::string ini;
+    ASSERT_TRUE(ReadFileBytes(dir / "xqw40.ini", ini));
+    EXPECT_NE(ini.find("[frmMain]\r\nTop="), std::string::npos) << ini;
+}
+
 // The real program from a folder of its own: it opens the quoted file named on
 // its command line, turns a second start away, asks before it closes, and
 // leaves its place and no work file behind.
 TEST(Program, StartOpenRefuseASecondStartAndClose) {
     ASSERT_FALSE(MutexExists());
     TempDir dir;
-    const std::string exe = dir / "quillon.exe";
-    ASSERT_TRUE(CopyFileA(ProgramPath().c_str(), exe.c_str(), FALSE));
-    for (const char* f : {"xqw40.sty", "xqw40.cpt", "qln10_e.dat", "qln10_j.dat", "qln10_m.dat"})
-        ASSERT_TRUE(CopyFileA((ExeDir() + "\\" + f).c_str(), (dir / f).c_str(), FALSE));
-    const std::string picture = dir / "a picture.bmp";
-    ASSERT_TRUE(WriteFileBytes(picture, SmallBmp()));
-
-    PROCESS_INFORMATION first;
-    ASSERT_TRUE(Start(exe, "\"" + picture + "\"", first));
-    HWND main = nullptr;
-    EXPECT_TRUE(Eventually([&] {
-        return (main = FindProcessWindow(first.dwProcessId, "", "Image Quillon")) != nullptr;
-    }));
-    // The command-line file becomes the album's first picture, shown as a
-    // cell of the thumbnail grid.
-    EXPECT_TRUE(Eventually([&] { return AnyWorkFile(dir.Path()); }));
-    EXPECT_TRUE(Eventually([&] { return main && CountVisibleCells(main) == 1; }));
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(StartProgramWithAPicture(dir, run));
+    PROCESS_INFORMATION& first = run.process;
+    const std::string& exe = run.exe;
+    const std::string& picture = run.picture;
+    HWND main = run.main;
     EXPECT_TRUE(MutexExists());
 
     PROCESS_INFORMATION second;
@@ -1286,13 +1313,93 @@ TEST(Program, StartOpenRefuseASecondStartAndClose) {
             previous = box;
         }
     }
-    EXPECT_EQ(AwaitExit(first), 0u);
-    EXPECT_FALSE(MutexExists());
-    EXPECT_FALSE(AnyWorkFile(dir.Path()));
+    ExpectClosed(dir, first);
     EXPECT_TRUE(FileExists(picture));
-    std::string ini;
-    ASSERT_TRUE(ReadFileBytes(dir / "xqw40.ini", ini));
-    EXPECT_NE(ini.find("[frmMain]\r\nTop="), std::string::npos) << ini;
+}
+
+// A message sent as Wine's wineboot sends the session's end: to every
+// top-level window of a process at once (SendMessageCallback), the answers
+// gathered as they come. The program's boxes are answered meanwhile with the
+// buttons given, in order.
+struct Answers {
+    int pending = 0;
+    bool agreed = true;            // every answer was TRUE
+    std::vector<std::string> asked; // the boxes' texts
+};
+
+void CALLBACK TakeAnswer(HWND, UINT, ULONG_PTR data, LRESULT result) {
+    auto* a = reinterpret_cast<Answers*>(data);
+    --a->pending;
+    a->agreed = a->agreed && result != FALSE;
+}
+
+BOOL CALLBACK CollectTopLevel(HWND h, LPARAM l) {
+    auto* found = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    if (pid == found->first)
+        found->second.push_back(h);
+    return TRUE;
+}
+
+Answers SendToEveryWindow(DWORD pid, UINT msg, WPARAM wParam, std::vector<int> buttons) {
+    std::pair<DWORD, std::vector<HWND>> windows{pid, {}};
+    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
+    Answers a;
+    for (HWND h : windows.second)
+        if (SendMessageCallbackA(h, msg, wParam, 0, TakeAnswer, reinterpret_cast<ULONG_PTR>(&a)))
+            ++a.pending;
+    EXPECT_GT(a.pending, 2); // the forms and the application window
+    HWND previous = nullptr;
+    EXPECT_TRUE(Eventually([&] {
+        MSG callback;
+        while (PeekMessageA(&callback, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&callback);
+        HWND box = FindProcessWindow(pid, "#32770", "Image Quillon");
+        if (box && box != previous) {
+            a.asked.push_back(testsupport::ReadMessageBox(box).text);
+            // A question too many is answered No (the answer that keeps all).
+            PostMessageA(box, WM_COMMAND, buttons.empty() ? IDNO : buttons.front(), 0);
+            if (!buttons.empty())
+                buttons.erase(buttons.begin());
+            previous = box;
+        }
+        return a.pending == 0;
+    })) << "not every window answered";
+    return a;
+}
+
+// The session's end with a changed album, asked of the real program as
+// wineboot asks it: the close's questions come, once; No to quitting refuses
+// the end and keeps the program and its album. Agreed to, the end leaves no
+// work file by the time the program has answered it (the process may be
+// ended then), and the program ends by itself.
+TEST(Program, TheSessionsEndAsksAndClosesAsACloseDoes) {
+    ASSERT_FALSE(MutexExists());
+    TempDir dir;
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(StartProgramWithAPicture(dir, run));
+    const DWORD pid = run.process.dwProcessId;
+    MLang texts;
+    texts.SetLanguage();
+    ASSERT_TRUE(texts.LoadCaptions(dir / "xqw40.cpt"));
+    const std::vector<std::string> questions = {
+        texts.GetText("MSG_SAVE1") + "\n" + texts.GetText("MSG_SAVE2"), texts.GetText("MSG_CLOSE")};
+
+    const Answers refused = SendToEveryWindow(pid, WM_QUERYENDSESSION, 0, {IDNO, IDNO});
+    EXPECT_FALSE(refused.agreed);
+    EXPECT_EQ(refused.asked, questions);
+    EXPECT_THAT(SendToEveryWindow(pid, WM_ENDSESSION, FALSE, {}).asked, ::testing::IsEmpty());
+    EXPECT_EQ(WaitForSingleObject(run.process.hProcess, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(AnyWorkFile(dir.Path()));
+    EXPECT_EQ(CountVisibleCells(run.main), 1);
+
+    const Answers agreed = SendToEveryWindow(pid, WM_QUERYENDSESSION, 0, {IDNO, IDYES});
+    EXPECT_TRUE(agreed.agreed);
+    EXPECT_EQ(agreed.asked, questions);
+    EXPECT_THAT(SendToEveryWindow(pid, WM_ENDSESSION, TRUE, {}).asked, ::testing::IsEmpty());
+    EXPECT_FALSE(AnyWorkFile(dir.Path()));
+    ExpectClosed(dir, run.process);
 }
 
 } // namespace

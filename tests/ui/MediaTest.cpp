@@ -1288,4 +1288,107 @@ TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
                                                "solid1.bmp"));
 }
 
+
+// ---------------------------------------------------------------------------
+// The questions in the system's own box
+
+// A question of the album window as a user meets it, in the system's box:
+// Esc and Alt+F4 typed, a close message and the system's close command do not
+// answer it (it stays, its close item greyed); then No leaves all as it was
+// and Yes does the work.
+struct QuestionCase {
+    const char* name;
+    std::string question;
+    std::function<void()> ready;   // the album and the inputs of the command
+    std::function<void()> command; // runs the command, which asks
+    std::function<bool()> worked;  // whether the work of a Yes was done
+    std::string thenAsked;         // the question that follows a No ("" none)
+};
+
+TEST_F(Media, QuestionsStayUpUntilYesOrNo) {
+    MailCount none(0);
+    const std::string kept = dir / "kept.JPG";
+    const std::string save = Text("MSG_SAVE1") + "\n" + Text("MSG_SAVE2");
+    const std::string quit = Text("MSG_CLOSE");
+    // Questions go to the system's box; any other box is recorded and gets OK.
+    Seams().MessageBox = [this](HWND owner, const std::string& text, const std::string& caption,
+                                UINT flags) {
+        boxes.push_back({text, flags});
+        return (flags & MB_TYPEMASK) == MB_YESNO
+                   ? SystemSeams().MessageBox(owner, text, caption, flags)
+                   : IDOK;
+    };
+    AddSolid({0xFF0000, 0x00FF00});
+    bool closes = false;
+    const QuestionCase cases[] = {
+        {"replace (Export > Image)", Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2"),
+         [&] {
+             ASSERT_TRUE(WriteFileBytes(kept, "old"));
+             Select({0});
+             chosen = {kept};
+         },
+         [&] { main->mnuImgSave->Click(); },
+         [&] {
+             std::string bytes;
+             return ReadFileBytes(kept, bytes) && bytes != "old";
+         },
+         ""},
+        {"delete", Text("MSG_DEL1") + "1" + Text("MSG_DEL2"),
+         [&] {
+             while (g_Flames->count < 2)
+                 Add(dir / "solid0.bmp");
+             Select({1});
+         },
+         [&] { main->mnuDelete->Click(); }, [] { return g_Flames->count == 1; }, ""},
+        {"select all (E-mail)", Text("MSG_NOSELECT1") + "\n" + Text("MSG_NOSELECT2"),
+         [&] {
+             shell.clear();
+             Select({});
+         },
+         [&] { main->mnuMail->Click(); }, [&] { return !shell.empty(); }, ""},
+        // Yes opens the album's Save As (cancelled here, which keeps the
+        // window); No goes on to the close question.
+        {"save (close)", save,
+         [&] {
+             main->AlbumChanged = 1;
+             chosen.clear();
+             folders.clear();
+         },
+         [&] { closes = main->CloseQuery(); }, [&] { return !folders.empty(); }, quit},
+        {"quit (close)", quit, [&] { main->AlbumChanged = 0; },
+         [&] { closes = main->CloseQuery(); }, [&] { return closes; }, ""},
+    };
+    using testsupport::DialogUser;
+    const auto question = [](const std::string& text, std::function<std::string(HWND)> act) {
+        return DialogUser::Step{text,
+                                [text](HWND box) { return testsupport::ReadMessageBox(box).text == text; },
+                                std::move(act)};
+    };
+    for (const auto& c : cases) {
+        for (int button : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.name) + (button == IDYES ? ", Yes" : ", No"));
+            c.ready();
+            boxes.clear();
+            std::vector<DialogUser::Step> steps = {question(c.question, [button](HWND box) {
+                const std::string wrong = testsupport::RequestCloseInVain(box);
+                DialogUser::Press(box, button);
+                return wrong;
+            })};
+            std::vector<std::string> asked = {c.question};
+            if (button == IDNO && !c.thenAsked.empty()) {
+                steps.push_back(question(c.thenAsked, [](HWND box) {
+                    DialogUser::Press(box, IDNO);
+                    return std::string();
+                }));
+                asked.push_back(c.thenAsked);
+            }
+            DialogUser user(steps);
+            c.command();
+            EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+            EXPECT_EQ(BoxTexts(), asked);
+            EXPECT_EQ(c.worked(), button == IDYES);
+        }
+    }
+}
+
 } // namespace
