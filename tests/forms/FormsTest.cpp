@@ -1001,8 +1001,10 @@ TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
 }
 
 // A close request that reaches a disabled form as a message (a close message,
-// the system's close command, the session's end) is refused; enabled, the
-// form closes and lets the session end.
+// the session's end) is refused; enabled, the form closes on a close message
+// and on the system's close command, and lets the session end. (The system
+// drops its close command to a disabled window before it becomes a close
+// message, so that request never reaches the refusal.)
 TEST_F(FormsTest, ACloseRequestToADisabledFormIsRefused) {
     int closes = 0;
     frm->OnClose = [&](TObject*, TCloseAction&) { ++closes; };
