@@ -993,8 +993,9 @@ TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
         const int answer = Seams().MessageBox(main->Handle(), "Question?", "Demo Title",
                                               c.type | MB_ICONQUESTION);
         EXPECT_THAT(user.errors(), ::testing::IsEmpty());
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(answer, c.answer);
+        }
         EXPECT_NE(answer, 0);
         EXPECT_TRUE(IsWindowEnabled(main->Handle()));
     }

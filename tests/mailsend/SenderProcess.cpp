@@ -1,5 +1,6 @@
 #include "SenderProcess.h"
 
+#include "DialogUser.h"
 #include "TestSupport.h"
 #include "mailsend/MailSendApp.h"
 
@@ -51,26 +52,6 @@ SenderProcess::~SenderProcess() {
 
 namespace {
 
-struct Search {
-    DWORD pid;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK CollectWindows(HWND hwnd, LPARAM lParam) {
-    auto* s = reinterpret_cast<Search*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == s->pid)
-        s->found.push_back(hwnd);
-    return TRUE;
-}
-
-std::vector<HWND> ProcessWindows(DWORD pid) {
-    Search s{pid, {}};
-    EnumWindows(CollectWindows, reinterpret_cast<LPARAM>(&s));
-    return s.found;
-}
-
 bool IsDialogClass(HWND hwnd) {
     char cls[64] = {};
     GetClassNameA(hwnd, cls, sizeof cls);
@@ -86,7 +67,7 @@ bool IsMessageBox(HWND hwnd) {
 } // namespace
 
 void SenderProcess::AnswerBoxes() {
-    for (HWND h : ProcessWindows(pi_.dwProcessId)) {
+    for (HWND h : testsupport::TopLevelWindows(pi_.dwProcessId)) {
         if (!IsWindowVisible(h) || !IsMessageBox(h) || answered_.count(h))
             continue;
         wchar_t text[1024] = {};
@@ -113,7 +94,7 @@ HWND SenderProcess::WaitDialog(int controlId, DWORD timeoutMs) {
     HWND dialog = nullptr;
     WaitUntil(
         [&] {
-            for (HWND h : ProcessWindows(pi_.dwProcessId))
+            for (HWND h : testsupport::TopLevelWindows(pi_.dwProcessId))
                 if (IsWindowVisible(h) && IsDialogClass(h) && GetDlgItem(h, controlId)) {
                     dialog = h;
                     return true;

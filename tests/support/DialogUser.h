@@ -30,28 +30,37 @@ inline std::string WindowText(HWND window) {
 }
 
 namespace detail {
-struct WindowSearch {
-    const char* className; // null: any class
+struct TopLevelSearch {
+    DWORD pid;
     std::vector<HWND> found;
 };
-inline BOOL CALLBACK CollectProcessWindow(HWND w, LPARAM p) {
-    auto* search = reinterpret_cast<WindowSearch*>(p);
+inline BOOL CALLBACK CollectTopLevel(HWND w, LPARAM p) {
+    auto* search = reinterpret_cast<TopLevelSearch*>(p);
     DWORD pid = 0;
     GetWindowThreadProcessId(w, &pid);
-    char cls[64] = {};
-    GetClassNameA(w, cls, sizeof cls);
-    if (pid == GetCurrentProcessId() && IsWindowVisible(w) &&
-        (!search->className || std::string(cls) == search->className))
+    if (pid == search->pid)
         search->found.push_back(w);
     return TRUE;
 }
 } // namespace detail
 
+// Every top-level window of a process, shown or hidden, top first.
+inline std::vector<HWND> TopLevelWindows(DWORD pid) {
+    detail::TopLevelSearch search{pid, {}};
+    EnumWindows(detail::CollectTopLevel, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // The visible top-level windows of this process of one class (null: any).
 inline std::vector<HWND> ProcessWindows(const char* className) {
-    detail::WindowSearch search{className, {}};
-    EnumWindows(detail::CollectProcessWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> found;
+    for (HWND w : TopLevelWindows(GetCurrentProcessId())) {
+        char cls[64] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (IsWindowVisible(w) && (!className || std::string(cls) == className))
+            found.push_back(w);
+    }
+    return found;
 }
 
 // The visible dialogs and boxes (class #32770) of this process.
@@ -146,7 +155,6 @@ public:
             if (!PostMessageA(window_, kMarker, 0, 0))
                 break;
             Await([&] { return markers_ >= next; });
-
         }
         return IsWindow(window_) && IsWindowVisible(window_);
     }

@@ -1333,20 +1333,9 @@ void CALLBACK TakeAnswer(HWND, UINT, ULONG_PTR data, LRESULT result) {
     a->agreed = a->agreed && result != FALSE;
 }
 
-BOOL CALLBACK CollectTopLevel(HWND h, LPARAM l) {
-    auto* found = reinterpret_cast<std::pair<DWORD, std::vector<HWND>>*>(l);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid == found->first)
-        found->second.push_back(h);
-    return TRUE;
-}
-
 Answers SendToEveryWindow(DWORD pid, UINT msg, WPARAM wParam, std::vector<int> buttons) {
-    std::pair<DWORD, std::vector<HWND>> windows{pid, {}};
-    EnumWindows(CollectTopLevel, reinterpret_cast<LPARAM>(&windows));
     Answers a;
-    for (HWND h : windows.second)
+    for (HWND h : testsupport::TopLevelWindows(pid))
         if (SendMessageCallbackA(h, msg, wParam, 0, TakeAnswer, reinterpret_cast<ULONG_PTR>(&a)))
             ++a.pending;
     EXPECT_GT(a.pending, 2); // the forms and the application window
