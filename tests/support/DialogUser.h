@@ -51,6 +51,59 @@ inline std::vector<HWND> TopLevelWindows(DWORD pid) {
     return search.found;
 }
 
+// The answers to a message sent to every top-level window of a process.
+struct WindowAnswers {
+    int sent = 0;       // windows the message went to
+    int pending = 0;    // answers still missing when the wait ended
+    bool agreed = true; // every answer given was TRUE
+};
+
+namespace detail {
+struct AnswersToCome {
+    WindowAnswers answers;
+    bool abandoned = false; // the sender stopped waiting; the last answer frees it
+};
+inline void CALLBACK TakeWindowAnswer(HWND, UINT, ULONG_PTR data, LRESULT result) {
+    auto* a = reinterpret_cast<AnswersToCome*>(data);
+    a->answers.agreed = a->answers.agreed && result != FALSE;
+    if (--a->answers.pending == 0 && a->abandoned)
+        delete a;
+}
+} // namespace detail
+
+// Sends a message as Wine's wineboot sends the session's end: to every
+// top-level window of a process at once (SendMessageCallback), the answers
+// gathered as they come, for up to timeoutMs. `meanwhile` runs between looks
+// (to answer the boxes the program shows).
+inline WindowAnswers SendToProcessWindows(DWORD pid, UINT msg, WPARAM wParam,
+                                          const std::function<void()>& meanwhile = {},
+                                          DWORD timeoutMs = 20000) {
+    auto* a = new detail::AnswersToCome;
+    for (HWND w : TopLevelWindows(pid))
+        if (SendMessageCallbackA(w, msg, wParam, 0, detail::TakeWindowAnswer,
+                                 reinterpret_cast<ULONG_PTR>(a))) {
+            ++a->answers.sent;
+            ++a->answers.pending;
+        }
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG callback;
+        while (PeekMessageA(&callback, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&callback);
+        if (a->answers.pending == 0 || GetTickCount() - start > timeoutMs)
+            break;
+        if (meanwhile)
+            meanwhile();
+        Sleep(20);
+    }
+    const WindowAnswers answers = a->answers;
+    if (answers.pending == 0)
+        delete a;
+    else
+        a->abandoned = true;
+    return answers;
+}
+
 // The visible top-level windows of this process of one class (null: any).
 inline std::vector<HWND> ProcessWindows(const char* className) {
     std::vector<HWND> found;

@@ -1317,33 +1317,17 @@ TEST(Program, StartOpenRefuseASecondStartAndClose) {
     EXPECT_TRUE(FileExists(picture));
 }
 
-// A message sent as Wine's wineboot sends the session's end: to every
-// top-level window of a process at once (SendMessageCallback), the answers
-// gathered as they come. The program's boxes are answered meanwhile with the
-// buttons given, in order.
+// A message sent as Wine's wineboot sends the session's end, the program's
+// boxes answered meanwhile with the buttons given, in order.
 struct Answers {
-    int pending = 0;
-    bool agreed = true;            // every answer was TRUE
+    bool agreed = true;             // every answer was TRUE
     std::vector<std::string> asked; // the boxes' texts
 };
 
-void CALLBACK TakeAnswer(HWND, UINT, ULONG_PTR data, LRESULT result) {
-    auto* a = reinterpret_cast<Answers*>(data);
-    --a->pending;
-    a->agreed = a->agreed && result != FALSE;
-}
-
 Answers SendToEveryWindow(DWORD pid, UINT msg, WPARAM wParam, std::vector<int> buttons) {
     Answers a;
-    for (HWND h : testsupport::TopLevelWindows(pid))
-        if (SendMessageCallbackA(h, msg, wParam, 0, TakeAnswer, reinterpret_cast<ULONG_PTR>(&a)))
-            ++a.pending;
-    EXPECT_GT(a.pending, 2); // the forms and the application window
     HWND previous = nullptr;
-    EXPECT_TRUE(Eventually([&] {
-        MSG callback;
-        while (PeekMessageA(&callback, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&callback);
+    const testsupport::WindowAnswers w = testsupport::SendToProcessWindows(pid, msg, wParam, [&] {
         HWND box = FindProcessWindow(pid, "#32770", "Image Quillon");
         if (box && box != previous) {
             a.asked.push_back(testsupport::ReadMessageBox(box).text);
@@ -1353,8 +1337,10 @@ Answers SendToEveryWindow(DWORD pid, UINT msg, WPARAM wParam, std::vector<int> b
                 buttons.erase(buttons.begin());
             previous = box;
         }
-        return a.pending == 0;
-    })) << "not every window answered";
+    });
+    EXPECT_GT(w.sent, 2); // the forms and the application window
+    EXPECT_EQ(w.pending, 0) << "not every window answered";
+    a.agreed = w.agreed;
     return a;
 }
 
