@@ -16,6 +16,11 @@ const char kInstanceMutex[] = "MailSenderInstance";
 // and ending at the same time never lose a step of it.
 const char kCountLock[] = "MailSenderCount";
 
+// A hidden top-level window that hears of the session's end whatever the
+// sender shows meanwhile (its compose dialog, the mail client's compose
+// window, a message box before either).
+const wchar_t kSessionWindowClass[] = L"MailSenderSession";
+
 // Holds the count lock for its lifetime (bounded: a holder that hangs
 // delays the others by at most ten seconds).
 class CountLock {
@@ -79,6 +84,16 @@ bool MailSendApp::InitInstance() {
         instanceMutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
     }
 
+    // Once every window has answered the session's end, the system ends the
+    // process where it stands and the way out of the program never runs.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = SessionWindowProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kSessionWindowClass;
+    RegisterClassW(&wc);
+    CreateWindowExW(0, kSessionWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                    wc.hInstance, this);
+
     if (!MailSession::IsMailInstalled()) {
         ShowStringMessage(IDS_NO_MAIL_SYSTEM);
         return false;
@@ -88,7 +103,20 @@ bool MailSendApp::InitInstance() {
     return false;
 }
 
+LRESULT CALLBACK MailSendApp::SessionWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_NCCREATE)
+        SetWindowLongPtrW(
+            hwnd, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+    if (msg == WM_ENDSESSION && wParam)
+        reinterpret_cast<MailSendApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))->ExitInstance();
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 int MailSendApp::ExitInstance() {
+    if (countedOut_)
+        return 0;
+    countedOut_ = true;
     CountLock lock;
     DWORD count = 0;
     if (!ReadRegistryDword(kMailCountKey, kMailCountValue, count))

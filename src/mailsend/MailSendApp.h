@@ -24,12 +24,16 @@ public:
     // Counts this sender in, checks for the mail system and runs the compose
     // dialog; always false, since no message loop follows.
     bool InitInstance();
-    // Counts this sender out; returns the exit code.
+    // Counts this sender out, once: at the session's end, or else on the way
+    // out of the program. Returns the exit code.
     int ExitInstance();
 
 private:
+    static LRESULT CALLBACK SessionWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
     std::string commandLine_;
     HANDLE instanceMutex_ = nullptr;
+    bool countedOut_ = false;
 };
 
 // The one application object.

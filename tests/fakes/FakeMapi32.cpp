@@ -9,7 +9,9 @@
 //   FAKEMAPI_RECIPS   recipients MAPIAddress returns: "class|address|name"
 //                     joined by ";", "~" for a NULL text
 //   FAKEMAPI_HOLD     name of an event MAPISendMail waits for (at most 60 s)
-//                     after it has recorded the call
+//                     after it has recorded the call, handling the calling
+//                     thread's messages meanwhile as the mail client's
+//                     compose window does
 #include <windows.h>
 
 #include <mapi.h>
@@ -150,7 +152,18 @@ ULONG WINAPI MAPISendMail(LHANDLE session, ULONG_PTR ui, lpMapiMessage m, FLAGS 
     if (!hold.empty()) {
         HANDLE e = CreateEventA(nullptr, TRUE, FALSE, hold.c_str());
         if (e) {
-            WaitForSingleObject(e, 60000);
+            const DWORD start = GetTickCount();
+            for (;;) {
+                DWORD waited = GetTickCount() - start;
+                if (waited >= 60000 || MsgWaitForMultipleObjects(1, &e, FALSE, 60000 - waited,
+                                                                 QS_ALLINPUT) != WAIT_OBJECT_0 + 1)
+                    break;
+                MSG msg;
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                    TranslateMessage(&msg);
+                    DispatchMessageA(&msg);
+                }
+            }
             CloseHandle(e);
         }
     }

@@ -1,6 +1,7 @@
 // The mail sender as the album program starts it: its command line, the
 // Simple MAPI calls the fake MAPI32.DLL records, its message boxes and the
 // count of running senders in the registry.
+#include "DialogUser.h"
 #include "SenderProcess.h"
 #include "TestSupport.h"
 #include "mailsend/MailBox.h"
@@ -9,6 +10,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,24 @@ protected:
         DeleteFileA(Log().c_str());
         EXPECT_EQ(RunSender(SenderFolder(folder), args, root_, Log(), boxes), 0u) << args;
         return LogLines(Log());
+    }
+    std::size_t Sends() const { return LinesStarting(LogLines(Log()), "MAPISendMail").size(); }
+    // Waits, answering nothing, until the sender waits for its user: in its
+    // compose dialog or at a box (a dialog of its own shows), or in the mail
+    // client's compose window (more sends recorded than `sendsBefore`).
+    bool WaitsForTheUser(const SenderProcess& p, std::size_t sendsBefore) const {
+        auto waits = [&] {
+            for (HWND h : testsupport::TopLevelWindows(p.ProcessId())) {
+                char cls[16] = {};
+                GetClassNameA(h, cls, sizeof cls);
+                if (IsWindowVisible(h) && std::string(cls) == "#32770")
+                    return true;
+            }
+            return Sends() > sendsBefore;
+        };
+        for (int i = 0; i < 3000 && !waits(); ++i)
+            Sleep(20);
+        return waits();
     }
 };
 
@@ -239,6 +260,82 @@ TEST_F(MailSender, CountGoesUpWhileRunningAndBackAfter) {
     }
     CloseHandle(hold);
     CloseHandle(running);
+}
+
+// The session's end (Wine's "wineboot -e") ends the senders where they wait
+// for their user: in the compose dialog, in the mail client's compose window,
+// at a box before either. Each counts itself out as it is ended, so the count
+// is back where it was and the album program starts senders again.
+TEST_F(MailSender, TheSessionsEndCountsTheSendersOut) {
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, "QuillonMailTestHold");
+    {
+        ScopedEnv env({{"FAKEMAPI_HOLD", "QuillonMailTestHold"}});
+        struct Sender {
+            const char* folder;
+            const char* args;
+        };
+        struct Case {
+            const char* what;
+            std::vector<Sender> senders;
+        } cases[] = {
+            {"compose dialog", {{"send", "-x a.jpg"}}},
+            {"mail client's compose window", {{"send", "a.jpg"}}},
+            {"box before the dialog", {{"nodll", "a.jpg"}}},
+            {"three senders", {{"send", "-x a.jpg"}, {"send", "b.jpg"}, {"send", "-x"}}},
+        };
+        for (const Case& c : cases) {
+            DeleteFileA(Log().c_str());
+            std::vector<std::unique_ptr<SenderProcess>> senders;
+            for (const Sender& s : c.senders) {
+                std::size_t sends = Sends();
+                senders.push_back(
+                    std::make_unique<SenderProcess>(SenderFolder(s.folder), s.args, root_, Log()));
+                EXPECT_TRUE(WaitsForTheUser(*senders.back(), sends)) << c.what << ": " << s.args;
+            }
+            EXPECT_EQ(ReadTimes(), static_cast<long>(c.senders.size())) << c.what;
+            for (auto& p : senders) {
+                EXPECT_TRUE(p->EndSession()) << c.what;
+                EXPECT_EQ(p->Wait(), 0u) << c.what;
+            }
+            EXPECT_EQ(ReadTimes(), 0) << c.what;
+        }
+    }
+    CloseHandle(hold);
+    std::vector<std::string> lines = Run("send", "a.jpg");
+    EXPECT_NE(LinesStarting(lines, "MAPISendMail").at(0).find("times=1 "), std::string::npos);
+    EXPECT_EQ(ReadTimes(), 0);
+}
+
+// Told of the session's end but not ended by it, a sender counts itself out
+// once: not when the end is called off, and not again on its own way out.
+TEST_F(MailSender, ASenderCountsItselfOutOnce) {
+    HANDLE hold = CreateEventA(nullptr, TRUE, FALSE, "QuillonMailTestHold");
+    ScopedEnv env({{"FAKEMAPI_HOLD", "QuillonMailTestHold"}});
+    // Beside a running sender (this test holds its mutex), where a sender
+    // counted out twice shows.
+    HANDLE running = CreateMutexA(nullptr, FALSE, "MailSenderInstance");
+    ASSERT_NE(running, nullptr);
+    for (const char* args : {"-x a.jpg", "a.jpg"}) {
+        ResetEvent(hold);
+        DeleteFileA(Log().c_str());
+        WriteTimes(2);
+        SenderProcess p(SenderFolder("send"), args, root_, Log());
+        EXPECT_TRUE(WaitsForTheUser(p, 0)) << args;
+        EXPECT_EQ(ReadTimes(), 3) << args;
+        EXPECT_TRUE(p.EndSession(false)) << args;
+        EXPECT_EQ(ReadTimes(), 3) << args;
+        EXPECT_TRUE(p.EndSession(true, false)) << args;
+        EXPECT_EQ(ReadTimes(), 2) << args;
+        // Then the user ends it: Cancel in the dialog, or the mail client's
+        // compose window closes.
+        if (HWND dialog = p.WaitDialog(1006, 0))
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        SetEvent(hold);
+        EXPECT_EQ(p.Wait(), 0u) << args;
+        EXPECT_EQ(ReadTimes(), 2) << args;
+    }
+    CloseHandle(running);
+    CloseHandle(hold);
 }
 
 // Without a mail system the sender says so, sends nothing and still counts

@@ -105,6 +105,20 @@ HWND SenderProcess::WaitDialog(int controlId, DWORD timeoutMs) {
     return dialog;
 }
 
+bool SenderProcess::EndSession(bool ending, bool kill) {
+    using testsupport::SendToProcessWindows;
+    const testsupport::WindowAnswers query =
+        SendToProcessWindows(pi_.dwProcessId, WM_QUERYENDSESSION, 0);
+    const bool ends = ending && query.agreed;
+    const testsupport::WindowAnswers end =
+        SendToProcessWindows(pi_.dwProcessId, WM_ENDSESSION, ends);
+    if (ends && kill && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) {
+        TerminateProcess(pi_.hProcess, 0);
+        WaitForSingleObject(pi_.hProcess, 10000);
+    }
+    return query.sent > 0 && query.pending == 0 && end.pending == 0 && query.agreed;
+}
+
 DWORD SenderProcess::Wait() {
     if (!pi_.hProcess)
         return 98;

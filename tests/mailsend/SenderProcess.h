@@ -52,6 +52,14 @@ public:
     // answered every box; false on the time limit.
     bool WaitUntil(const std::function<bool()>& done, DWORD timeoutMs = 60000);
 
+    // The session's end as Wine's wineboot -e brings it to the process: the
+    // query to every top-level window at once, then the end to every one,
+    // TRUE when all agreed and `ending` (FALSE: the end called off, as when
+    // another program refused). Ended so, the process is then killed with
+    // exit code 0 when `kill` and it still runs. True when every window
+    // answered and agreed.
+    bool EndSession(bool ending = true, bool kill = true);
+
     // Texts of the message boxes answered so far, in order.
     const std::vector<std::wstring>& Boxes() const { return boxes_; }
     DWORD ProcessId() const { return pi_.dwProcessId; }
