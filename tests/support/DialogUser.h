@@ -119,30 +119,42 @@ inline std::vector<HWND> ProcessWindows(const char* className) {
 // The visible dialogs and boxes (class #32770) of this process.
 inline std::vector<HWND> ProcessDialogs() { return ProcessWindows("#32770"); }
 
-// Closes every box and dialog of this process that is still open: Cancel,
-// or No where a question has no Cancel (it takes no cancel).
-inline void CancelProcessDialogs() {
-    for (int round = 0; round < 250; ++round) {
-        const std::vector<HWND> open = ProcessDialogs();
-        if (open.empty())
-            return;
-        for (HWND w : open) {
-            const bool no = !GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDNO);
-            PostMessageA(w, WM_COMMAND, no ? IDNO : IDCANCEL, 0);
-        }
-        Sleep(20);
+// Asks every box and dialog of this process that shows now to close: Cancel,
+// or No where a question has no Cancel (it takes no cancel). Posted, it
+// waits for none; false when none showed.
+inline bool PostCancelToProcessDialogs() {
+    const std::vector<HWND> open = ProcessDialogs();
+    for (HWND w : open) {
+        const bool no = !GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDNO);
+        PostMessageA(w, WM_COMMAND, no ? IDNO : IDCANCEL, 0);
     }
+    return !open.empty();
 }
 
-// Waits (up to timeoutMs) for an enabled window of this process, of the class
-// given (null: any), that match accepts; null when none came.
+// Closes every box and dialog of this process that is still open (from a
+// thread other than theirs).
+inline void CancelProcessDialogs() {
+    for (int round = 0; round < 250 && PostCancelToProcessDialogs(); ++round)
+        Sleep(20);
+}
+
+// An enabled window of this process that shows now, of the class given
+// (null: any), that match accepts; null when none.
+inline HWND FindProcessWindow(const std::function<bool(HWND)>& match,
+                              const char* className = "#32770") {
+    for (HWND w : ProcessWindows(className))
+        if (IsWindowEnabled(w) && match(w))
+            return w;
+    return nullptr;
+}
+
+// Waits (up to timeoutMs) for such a window; null when none came.
 inline HWND AwaitProcessWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs,
                                const char* className = "#32770") {
     const DWORD start = GetTickCount();
     for (;;) {
-        for (HWND w : ProcessWindows(className))
-            if (IsWindowEnabled(w) && match(w))
-                return w;
+        if (HWND w = FindProcessWindow(match, className))
+            return w;
         if (GetTickCount() - start > timeoutMs)
             return nullptr;
         Sleep(20);
@@ -360,6 +372,64 @@ private:
     DWORD timeout_;
     std::vector<std::string> errors_;
     std::thread thread_;
+};
+
+// Plays a user at the next box that this thread shows, from inside the box's
+// own message loop on this thread (a thread timer, which only a running loop
+// dispatches), for a test that acts while the box holds the thread. Made
+// just before the call that shows the box: it looks again every 10 ms, and
+// once a box of this process shows, act works it there and ends with the
+// press that closes it. A box that has not shown within a few seconds is an
+// error, and any box that shows after that is cancelled, so that the thread
+// never stays in it. One at a time.
+class InsideBoxUser {
+public:
+    InsideBoxUser(std::string label, std::function<void(HWND)> act)
+        : label_(std::move(label)), act_(std::move(act)), start_(GetTickCount()) {
+        active_ = this;
+        timer_ = SetTimer(nullptr, 0, 10, Tick);
+    }
+    ~InsideBoxUser() {
+        KillTimer(nullptr, timer_);
+        active_ = nullptr;
+    }
+    InsideBoxUser(const InsideBoxUser&) = delete;
+    InsideBoxUser& operator=(const InsideBoxUser&) = delete;
+
+    // What went wrong ("" once the box came and was worked).
+    std::string error() const {
+        if (state_ == kWorked)
+            return "";
+        return label_ + ": no box showed" +
+               (state_ == kLate ? " within " + std::to_string(kTimeoutMs) + " ms" : "");
+    }
+
+private:
+    static constexpr DWORD kTimeoutMs = 5000;
+    enum State { kWaiting, kWorked, kLate };
+
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        InsideBoxUser* self = active_;
+        if (!self)
+            return;
+        if (self->state_ == kWaiting) {
+            if (HWND box = FindProcessWindow([](HWND) { return true; })) {
+                self->state_ = kWorked; // first: act may run the loop, and this, again
+                self->act_(box);
+            } else if (GetTickCount() - self->start_ > kTimeoutMs) {
+                self->state_ = kLate;
+            }
+        }
+        if (self->state_ == kLate)
+            PostCancelToProcessDialogs();
+    }
+
+    std::string label_;
+    std::function<void(HWND)> act_;
+    DWORD start_;
+    State state_ = kWaiting;
+    UINT_PTR timer_ = 0;
+    static inline InsideBoxUser* active_ = nullptr;
 };
 
 } // namespace testsupport

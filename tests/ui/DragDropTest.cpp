@@ -400,19 +400,6 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
     EXPECT_TRUE(boxes.empty());
 }
 
-// Runs what is given inside the message loop of the system box that this
-// thread shows next, from a thread timer (which only a running message loop
-// dispatches: the box is up by then), then presses the box's OK.
-std::function<void()> insideBox;
-void CALLBACK RunInsideBox(HWND, UINT, UINT_PTR id, DWORD) {
-    KillTimer(nullptr, id);
-    const std::vector<HWND> shown = testsupport::ProcessDialogs();
-    EXPECT_EQ(shown.size(), 1u);
-    insideBox();
-    for (HWND box : shown)
-        testsupport::DialogUser::Press(box, IDOK);
-}
-
 // While the album window is disabled under a modal form or a real system box
 // (no work runs), nothing brings files in: a drag gets no effect, its drop,
 // Paste and a sent file list load nothing, and the window stays disabled
@@ -445,10 +432,16 @@ TEST_F(DragDrop, WhileTheAlbumWindowIsDisabledDropsPastesAndFileListsAreRefused)
         {"a system box",
          [&] {
              Seams().MessageBox = SystemSeams().MessageBox;
-             insideBox = tryAll;
-             SetTimer(nullptr, 0, 10, RunInsideBox);
-             main->ShowFrameLimitMessage(main->Handle()); // the limit box
-             insideBox = nullptr;
+             // tryAll runs inside the box's message loop, then OK.
+             testsupport::InsideBoxUser user("the limit box", [&](HWND) {
+                 const std::vector<HWND> shown = testsupport::ProcessDialogs();
+                 EXPECT_EQ(shown.size(), 1u);
+                 tryAll();
+                 for (HWND box : shown)
+                     testsupport::DialogUser::Press(box, IDOK);
+             });
+             main->ShowFrameLimitMessage(main->Handle());
+             EXPECT_EQ(user.error(), "");
          }},
     };
     for (const auto& c : cases) {
