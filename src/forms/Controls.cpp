@@ -158,7 +158,10 @@ bool TControl::Showing() const {
 }
 
 void TControl::SetEnabled(bool e) {
-    if (e == Enabled())
+    // A window that a modal run or work holds disabled (its own flag and its
+    // window differ) still takes the state it is given: it gets it when the
+    // holds end.
+    if (e == Enabled() && e == enabled_)
         return;
     enabled_ = e;
     EnabledChanged();
@@ -940,7 +943,7 @@ void TWinControl::VisibleChanged() {
 void TWinControl::EnabledChanged() {
     if (!enabled_)
         RemoveFocus();
-    if (handle_)
+    if (handle_ && !SetStateAfterHolds(handle_, enabled_))
         EnableWindow(handle_, enabled_);
     Invalidate();
 }

@@ -16,8 +16,7 @@ bool TCommonDialog::Execute() {
 }
 
 HWND TCommonDialog::OwnerWindow() const {
-    HWND h = GetActiveWindow();
-    return h ? h : Application->Handle();
+    return OwnerFor(this);
 }
 
 bool TOpenDialog::Run(bool save) {

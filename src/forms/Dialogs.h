@@ -15,8 +15,8 @@ public:
     bool Execute();
     // The real system dialog (what the production seam calls).
     virtual bool ExecuteSystem() = 0;
-    // The window the system dialog belongs to: the active one (else the
-    // application's).
+    // The window the system dialog belongs to: the form the dialog lies on
+    // (OwnerFor), never whichever window is active.
     HWND OwnerWindow() const;
 };
 

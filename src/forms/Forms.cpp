@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 
 namespace forms {
 
@@ -17,6 +18,8 @@ namespace {
 const char kFormClass[] = "QuillonForm";
 const char kAppClass[] = "QuillonApplication";
 constexpr UINT CM_RELEASE = CM_BASE + 33;
+// To the application window: run a box or dialog of another thread here.
+constexpr UINT CM_RUNTASKMODAL = CM_BASE + 34;
 
 // A close request that reaches a window as a message (a close message from
 // another program, the system's close command, the end of the session) is
@@ -616,7 +619,75 @@ bool TopMost(HWND h) {
 }
 } // namespace
 
+namespace {
+struct THoldState {
+    int count = 0;
+    bool enabledAfter = true; // the state the window gets when the last hold ends
+};
+std::map<HWND, THoldState>& HoldStates() {
+    static std::map<HWND, THoldState> states;
+    return states;
+}
+} // namespace
+
+void TDisabledHolds::Hold(HWND h) {
+    if (!h || !IsWindow(h))
+        return;
+    THoldState& state = HoldStates()[h];
+    if (state.count++ == 0)
+        state.enabledAfter = IsWindowEnabled(h) != FALSE;
+    // Also when held already: whatever enabled it behind the holds' back (a
+    // system dialog that ended) is undone.
+    EnableWindow(h, FALSE);
+    held_.push_back(h);
+}
+
+void TDisabledHolds::ReleaseAll() {
+    std::vector<HWND> held;
+    held.swap(held_);
+    for (HWND h : held) {
+        auto it = HoldStates().find(h);
+        if (it == HoldStates().end())
+            continue;
+        if (--it->second.count > 0) {
+            // Still held: a system dialog that ended enables its owner
+            // whatever held it before (Wine's EndDialog does).
+            if (IsWindow(h) && IsWindowEnabled(h))
+                EnableWindow(h, FALSE);
+            continue;
+        }
+        const bool enable = it->second.enabledAfter;
+        HoldStates().erase(it);
+        if (IsWindow(h))
+            EnableWindow(h, enable ? TRUE : FALSE);
+    }
+}
+
+bool TDisabledHolds::Holds(HWND h) const {
+    return std::find(held_.begin(), held_.end(), h) != held_.end();
+}
+
+bool HeldDisabled(HWND h) {
+    return h && HoldStates().count(h) != 0;
+}
+
+bool SetStateAfterHolds(HWND h, bool enabled) {
+    auto it = HoldStates().find(h);
+    if (!h || it == HoldStates().end())
+        return false;
+    it->second.enabledAfter = enabled;
+    return true;
+}
+
+void EndMenuAndCapture() {
+    EndMenu();
+    if (HWND cap = GetCapture())
+        SendMessageA(cap, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+}
+
 TTaskWindows::TTaskWindows(HWND except) : except_(except) {
+    EndMenuAndCapture();
     EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
     // Lowest first, each to the top of the windows that are not topmost: they
     // keep their order among themselves, above the program's other windows.
@@ -630,18 +701,13 @@ BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
         return TRUE;
     if (TopMost(h))
         t->lowered_.push_back(h);
-    if (h != t->except_ && IsWindowEnabled(h)) {
-        EnableWindow(h, FALSE);
-        t->disabled_.push_back(h);
-    }
+    if (h != t->except_)
+        t->holds_.Hold(h);
     return TRUE;
 }
 
 void TTaskWindows::Enable() {
-    for (HWND h : disabled_)
-        if (IsWindow(h))
-            EnableWindow(h, TRUE);
-    disabled_.clear();
+    holds_.ReleaseAll();
 }
 
 void TTaskWindows::RestoreTopMost() {
@@ -653,11 +719,14 @@ void TTaskWindows::RestoreTopMost() {
     lowered_.clear();
 }
 
-int RunTaskModal(HWND owner, const std::function<int()>& run) {
+namespace {
+int RunTaskModalHere(const std::function<int()>& run) {
     const HWND previous = GetActiveWindow();
     int result;
     {
-        TTaskWindows tasks(owner ? GetAncestor(owner, GA_ROOT) : nullptr);
+        // The owner is held too: the system then leaves its state alone
+        // when the box ends (it enables only an owner it disabled itself).
+        TTaskWindows tasks(nullptr);
         result = run();
     }
     // A box of the hidden application window gives the activation back to
@@ -669,12 +738,42 @@ int RunTaskModal(HWND owner, const std::function<int()>& run) {
     return result;
 }
 
+struct TMainThreadRun {
+    const std::function<int()>* run;
+    int result = 0;
+};
+} // namespace
+
+int RunTaskModal(HWND, const std::function<int()>& run) {
+    if (Application->IsMainThread())
+        return RunTaskModalHere(run);
+    // Another thread (the device's polling thread): the main thread shows it
+    // and this one waits for the answer. Without an application window there
+    // is no main thread's loop to hand it to.
+    const HWND app = Application->ExistingHandle();
+    if (!app)
+        return run();
+    TMainThreadRun call{&run};
+    SendMessageA(app, CM_RUNTASKMODAL, 0, reinterpret_cast<LPARAM>(&call));
+    return call.result;
+}
+
+HWND OwnerFor(const TComponent* asker) {
+    for (const TComponent* c = asker; c; c = c->Owner())
+        if (auto* w = dynamic_cast<const TWinControl*>(c))
+            if (w->HandleAllocated())
+                if (HWND root = GetAncestor(w->Handle(), GA_ROOT))
+                    if (TWinControl::FindControl(root))
+                        return root;
+    if (TForm* main = Application->MainForm())
+        if (main->HandleAllocated())
+            return main->Handle();
+    return Application->Handle();
+}
+
 TModalResult TForm::ShowModal() {
     if (visible_ || !Enabled() || modal_)
         throw Exception("Cannot make a visible window modal");
-    if (HWND cap = GetCapture())
-        SendMessageA(cap, WM_CANCELMODE, 0, 0);
-    ReleaseCapture();
     Application->CancelHint();
     HWND previous = GetActiveWindow();
     TTaskWindows tasks(handle_);
@@ -950,6 +1049,11 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
         break;
     case WM_QUERYENDSESSION:
         return Application->SessionMayEnd(h) ? TRUE : FALSE;
+    case CM_RUNTASKMODAL: {
+        auto* call = reinterpret_cast<TMainThreadRun*>(l);
+        GuardedCall([&] { call->result = RunTaskModalHere(*call->run); });
+        return 0;
+    }
     default:
         break;
     }
@@ -1204,9 +1308,9 @@ std::string TApplication::ExeName() const {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    HWND owner = GetActiveWindow();
-    if (!owner || !TWinControl::FindControl(owner))
-        owner = IsMainThread() ? Handle() : handle_;
+    const HWND owner = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle()
+                       : IsMainThread()                             ? Handle()
+                                                                    : handle_;
     return Seams().MessageBox(owner, text, caption.empty() ? title_ : caption, flags);
 }
 

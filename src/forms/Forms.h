@@ -232,15 +232,44 @@ protected:
 // edge or caption dragged, or a window sized or moved from the keyboard).
 bool InSizeMoveLoop();
 
+// What holds the program's windows disabled: the progress window, a modal
+// form, a system box or dialog, the busy state of a window. Each holder takes
+// a hold on a window and gives it back when it ends. The window is disabled
+// while any hold on it lives and is enabled again only when the last one
+// ends, in whatever order the holders end; then it gets the state it had when
+// the first hold came (a window disabled before stays so), or the one the
+// program gave it meanwhile (TWinControl::SetEnabled on a held window sets
+// that state and leaves the window disabled). Holds are taken and given back
+// on the main thread.
+class TDisabledHolds {
+public:
+    TDisabledHolds() = default;
+    ~TDisabledHolds() { ReleaseAll(); }
+    TDisabledHolds(const TDisabledHolds&) = delete;
+    TDisabledHolds& operator=(const TDisabledHolds&) = delete;
+    void Hold(HWND h);
+    void ReleaseAll();
+    bool Holds(HWND h) const;
+
+private:
+    std::vector<HWND> held_;
+};
+// Whether a hold keeps the window disabled now.
+bool HeldDisabled(HWND h);
+// Sets the state a held window gets when its last hold ends; false when the
+// window is not held (the caller enables or disables it itself).
+bool SetStateAfterHolds(HWND h, bool enabled);
+
 // The program's other windows while one window of it runs modally: every
-// shown, enabled top-level window of the calling thread but the one given is
-// disabled while this lives (or until Enable), then enabled again; a window
-// that was disabled before stays so. Every shown stay-on-top window of the
-// thread, enabled or not (the one given too), is lowered meanwhile: made not
-// topmost, so that the modal window, shown or made after this, comes above
-// it; RestoreTopMost (or the end of this) puts it on top again. A window shown
-// on top while this lives is left as it is. Runs nest: an inner run lowers
-// only what is on top then, and gives back only that.
+// shown top-level window of the calling thread but the one given is held
+// disabled while this lives (or until Enable), whatever disabled it before.
+// Every shown stay-on-top window of the thread, enabled or not (the one given
+// too), is lowered meanwhile: made not topmost, so that the modal window,
+// shown or made after this, comes above it; RestoreTopMost (or the end of
+// this) puts it on top again, in the order it had. A window shown on top
+// while this lives is left as it is. Runs nest: an inner run lowers only what
+// is on top then, and gives back only that. A menu that is open, and the
+// mouse capture, end first: the modal window takes the clicks.
 class TTaskWindows {
 public:
     explicit TTaskWindows(HWND except);
@@ -256,18 +285,29 @@ public:
 private:
     static BOOL CALLBACK DisableProc(HWND h, LPARAM l);
     HWND except_;
-    std::vector<HWND> disabled_;
+    TDisabledHolds holds_;
     // Top first, as the system keeps them.
     std::vector<HWND> lowered_;
 };
 
-// Runs a system box or dialog (run) owned by owner as the modal forms run:
-// the program's other windows are disabled while it shows (the system
-// disables its owner) and enabled again afterwards, its stay-on-top windows
-// are lowered under it meanwhile (TTaskWindows), and the window that was
-// active gets the activation back when no shown window has it then. Returns
-// what run returned.
+// Ends an open menu of the calling thread and the mouse capture, so that a
+// window shown next takes the clicks.
+void EndMenuAndCapture();
+
+// Runs a system box or dialog (run) owned by owner as the modal forms run,
+// always on the main thread: called on another thread, it hands the run to
+// the main thread and waits for it there (the main thread serves it wherever
+// it takes messages: its loop, a modal loop or a wait that pumps). The
+// program's shown windows, the owner too, are held disabled while it shows,
+// its stay-on-top windows are lowered under it meanwhile (TTaskWindows), and
+// the window that was active gets the activation back when no shown window
+// has it then. Returns what run returned.
 int RunTaskModal(HWND owner, const std::function<int()>& run);
+
+// The window a box or dialog asked for by a component belongs to: the form
+// the component lies on (its root window), else the main form, else the
+// application window; never whichever window happens to be active.
+HWND OwnerFor(const TComponent* asker);
 
 class TApplication : public TComponent {
 public:
@@ -303,6 +343,8 @@ public:
     // The hidden application window (owner of the forms and of boxes); it is
     // made on the main thread (by the first form at the latest).
     HWND Handle();
+    // The application window if it is made already (any thread).
+    HWND ExistingHandle() const { return handle_; }
     TForm* MainForm() const { return mainForm_; }
 
     // Hints: shown for the control under a resting mouse.
@@ -319,7 +361,7 @@ public:
     std::string HintText() const { return hintText_; }
 
     // A message box captioned with the title unless a caption is given,
-    // owned by the active window of this program.
+    // owned by the main form (the application window while there is none).
     int MessageBox(const std::string& text, const std::string& caption = std::string(),
                    UINT flags = MB_OK);
     // The exception display: OnException when set, else ShowException.

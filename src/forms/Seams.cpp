@@ -87,9 +87,10 @@ int SystemMessageBox(HWND owner, const char* text, const char* caption, UINT fla
     if (hook)
         UnhookWindowsHookEx(hook);
     t_boxWatch = outer;
-    // A cancel that still came through (the box could not be watched) is
-    // the answer that changes nothing: No.
-    return answer == IDCANCEL ? IDNO : answer;
+    // Anything but Yes (a cancel that still came through because the box
+    // could not be watched, or a box that failed and gave 0) is the answer
+    // that changes nothing: No.
+    return answer == IDYES ? IDYES : IDNO;
 }
 
 TSeams MakeSystemSeams() {

@@ -561,8 +561,7 @@ void TfrmAvCtl::OnDeckStatus(TMessage& m) {
 }
 
 void TfrmAvCtl::OnAutoCaptureEnd(TMessage& m) {
-    Seams().MessageBox(Application->Handle(),
-                       m.LParam == 1 ? Text("MSG_AUTOERRSTOP") : std::string(),
+    Seams().MessageBox(Handle(), m.LParam == 1 ? Text("MSG_AUTOERRSTOP") : std::string(),
                        Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
@@ -776,7 +775,7 @@ bool TfrmAvCtl::CaptureNow() {
     if ((code & 0xF0) == 0) {
         ok = code == ccOk;
     } else {
-        Seams().MessageBox(Application->Handle(), CaptureMessage(code), Application->Title(),
+        Seams().MessageBox(Handle(), CaptureMessage(code), Application->Title(),
                            MB_OK | MB_ICONWARNING);
     }
     PostMessageA(Handle(), WM_CTLENABLE, 0, 1);

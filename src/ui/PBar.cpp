@@ -96,10 +96,10 @@ void TfrmWait::FormShow(TObject*) {
         TForm* f = Guarded(static_cast<TGuarded>(w));
         savedEnabled_[w] = (f == nullptr || f->Enabled()) ? 1 : 0;
     }
-    for (TGuarded w : {gwVexilDev, gwAvCtl, gwMain, gwView}) {
+    for (TGuarded w : {gwVexilDev, gwAvCtl, gwMain, gwView, gwMltImg}) {
         TForm* f = Guarded(w);
-        if (f && f->Showing())
-            f->SetEnabled(false);
+        if (f && f->Showing() && !holds_.Holds(f->Handle()))
+            holds_.Hold(f->Handle());
     }
     showingFlag_ = 1;
     Application->ProcessMessages();
@@ -124,11 +124,15 @@ void TfrmWait::CloseByProgram() {
 }
 
 void TfrmWait::FormClose(TObject*, TCloseAction&) {
-    for (TGuarded w : {gwAvCtl, gwMain, gwView, gwVexilDev}) {
+    // A window that showed gets its state back when its last holder ends (a
+    // box or a modal form that opened meanwhile may hold it still); one that
+    // was hidden gets the state it had when this window opened.
+    for (TGuarded w : {gwAvCtl, gwMain, gwView, gwVexilDev, gwMltImg}) {
         TForm* f = Guarded(w);
-        if (f)
+        if (f && !holds_.Holds(f->Handle()))
             f->SetEnabled(savedEnabled_[w] != 0);
     }
+    holds_.ReleaseAll();
     showingFlag_ = 0;
     Application->ProcessMessages();
 }

@@ -22,9 +22,9 @@ public:
     forms::TGauge* Gauge1;
     forms::TBitBtn* btnErr;
 
-    // The windows that are disabled while the progress window shows, in the
-    // order their enabled states are saved.
-    enum TGuarded { gwAvCtl, gwView, gwMain, gwVexilDev, gwCount };
+    // The windows that are disabled while the progress window shows (the
+    // viewer's button bar follows the viewer).
+    enum TGuarded { gwAvCtl, gwView, gwMain, gwVexilDev, gwMltImg, gwCount };
     // Where each guarded window is found (its program-wide pointer; null
     // while that window does not exist). Set by the program's start-up.
     std::array<std::function<forms::TForm*()>, gwCount> GuardedWindows;
@@ -61,8 +61,13 @@ private:
     void CloseByProgram();
     forms::TForm* Guarded(TGuarded w) const;
 
-    // Saved enabled states: transport window, viewer, main window, devices dialog.
-    std::array<BYTE, gwCount> savedEnabled_{1, 1, 1, 1};
+    // Saved enabled states: transport window, viewer, main window, devices
+    // dialog, Multi Image window.
+    std::array<BYTE, gwCount> savedEnabled_{1, 1, 1, 1, 1};
+    // Its holds on the guarded windows that showed when it opened: each is
+    // enabled again when its last holder ends, which may be after this
+    // window closes (a box or a modal form that opened meanwhile).
+    forms::TDisabledHolds holds_;
     BYTE showingFlag_ = 0;
     // 1 while the program itself closes the window.
     BYTE programClose_ = 0;

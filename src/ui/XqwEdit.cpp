@@ -56,12 +56,12 @@ std::vector<std::string> SortedNames(const std::vector<std::string>& names) {
 void TfrmMain::SetBusy(bool on) {
     if (on) {
         Screen->SetCursor(crHourGlass);
-        // A window that something else holds disabled (the progress window,
-        // a box or a dialog) stays so afterwards.
-        busyFoundEnabled_ = Enabled();
-        SetEnabled(false);
+        // One hold among the others (the progress window, a box or a
+        // dialog): the window stays disabled while any of them lasts.
+        if (!busyHold_.Holds(Handle()))
+            busyHold_.Hold(Handle());
     } else {
-        SetEnabled(busyFoundEnabled_);
+        busyHold_.ReleaseAll();
         Screen->SetCursor(crDefault);
     }
 }

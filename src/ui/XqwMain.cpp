@@ -115,7 +115,8 @@ void CreateProgramWindows() {
     // The progress window disables the windows that show while it does.
     frmWait->GuardedWindows = {
         []() -> TForm* { return frmAvCtl; }, []() -> TForm* { return frmView; },
-        []() -> TForm* { return frmMain; }, []() -> TForm* { return frmVexilDev; }};
+        []() -> TForm* { return frmMain; }, []() -> TForm* { return frmVexilDev; },
+        []() -> TForm* { return frmMltImg; }};
     frmWait->DiagnosticModel = [] { return frmMain && frmMain->DiagnosticFlag == 1; };
 }
 

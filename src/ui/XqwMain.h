@@ -327,8 +327,8 @@ private:
                             bool visible);
     forms::TImageList* NewImageList(const char* name, int width, int height, const char* resource);
     forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
-    // The window's enabled state when SetBusy(true) found it.
-    bool busyFoundEnabled_ = true;
+    // The busy state's hold on the window (SetBusy).
+    forms::TDisabledHolds busyHold_;
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};
 };

@@ -796,9 +796,12 @@ TEST_F(FormsTest, RealFileDialogsGiveTheTypedPaths) {
 }
 
 // The real box and dialogs run as the modal forms do: while one shows, every
-// other window of the program is disabled (its owner the system disables),
-// and each gets its state back afterwards; one that was disabled before stays
-// so. A user thread ends each with Cancel.
+// other window of the program is disabled (its owner too), and each gets its
+// state back afterwards; one that was disabled before stays so. Each belongs
+// to the window that asked for it: a dialog to the form it lies on, else to
+// the main form, and the application's box to the main form; never to
+// whichever window is active (the other one here). A user thread ends each
+// with Cancel.
 TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
     Seams().MessageBox = SystemSeams().MessageBox;
     Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
@@ -808,33 +811,40 @@ TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
     off->SetEnabled(false);
     main->Show();
     frm->Show();
-    TOpenDialog open(nullptr);
+    ASSERT_EQ(Application->MainForm(), main);
+    TOpenDialog open(frm);
     TSaveDialog save(nullptr);
-    TColorDialog colour(nullptr);
+    TColorDialog colour(frm->Panel1);
     const struct {
         const char* name;
         std::function<void()> show;
+        HWND owner;
     } cases[] = {
-        {"message box", [] { Application->MessageBox("Text"); }},
+        {"message box", [] { Application->MessageBox("Text"); }, main->Handle()},
         {"message box of the program's window",
-         [] { Seams().MessageBox(Application->Handle(), "Text", "Demo Title", MB_OKCANCEL); }},
-        {"open dialog", [&] { open.Execute(); }},
-        {"save dialog", [&] { save.Execute(); }},
-        {"colour dialog", [&] { colour.Execute(); }},
+         [] { Seams().MessageBox(Application->Handle(), "Text", "Demo Title", MB_OKCANCEL); },
+         Application->Handle()},
+        {"open dialog of a form", [&] { open.Execute(); }, frm->Handle()},
+        {"save dialog of no form", [&] { save.Execute(); }, main->Handle()},
+        {"colour dialog of a control on a form", [&] { colour.Execute(); }, frm->Handle()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<bool> during; // main, frm, off
+        HWND owner = nullptr;
         testsupport::DialogUser user({{c.name, [](HWND) { return true; }, [&](HWND d) {
                                            for (TForm* f : {main, static_cast<TForm*>(frm), off})
                                                during.push_back(IsWindowEnabled(f->Handle()));
+                                           owner = GetWindow(d, GW_OWNER);
                                            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
                                            return std::string();
                                        }}});
-        SetActiveWindow(frm->Handle()); // the dialogs' owner; main is the other window
+        // The other form is active, as a window manager may leave it.
+        SetActiveWindow(c.owner == frm->Handle() ? main->Handle() : frm->Handle());
         c.show();
         EXPECT_TRUE(user.errors().empty()) << user.errors().front();
         EXPECT_EQ(during, (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(owner, c.owner);
         EXPECT_TRUE(IsWindowEnabled(main->Handle()));
         EXPECT_TRUE(IsWindowEnabled(frm->Handle()));
         EXPECT_FALSE(IsWindowEnabled(off->Handle()));
@@ -999,6 +1009,54 @@ TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
         EXPECT_NE(answer, 0);
         EXPECT_TRUE(IsWindowEnabled(main->Handle()));
     }
+}
+
+// A box that opens while a menu of a form is open (a timer the menu's loop
+// runs asks for it, as the session's end or a box of another thread does)
+// takes the clicks: the menu ends first, and a click of the pointer on No
+// answers.
+namespace menubox {
+int answer = 0;
+bool inMenu = false;
+void CALLBACK Ask(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    GUITHREADINFO info{sizeof info};
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    inMenu = (info.flags & GUI_INMENUMODE) != 0;
+    answer = Seams().MessageBox(GetActiveWindow(), "Question?", "Demo Title",
+                                MB_YESNO | MB_ICONQUESTION);
+}
+} // namespace menubox
+
+TEST_F(FormsTest, ABoxOverAnOpenMenuTakesTheClicks) {
+    Seams().MessageBox = SystemSeams().MessageBox;
+    frm->Show();
+    SetForegroundWindow(frm->Handle());
+    SetActiveWindow(frm->Handle());
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frm->Handle(); }));
+    menubox::answer = 0;
+    menubox::inMenu = false;
+    testsupport::DialogUser user({{"the question", [](HWND) { return true; }, [](HWND box) {
+                                       RECT r;
+                                       GetWindowRect(GetDlgItem(box, IDNO), &r);
+                                       const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                                       testsupport::SendUserInput(
+                                           {testsupport::PointerInput(at),
+                                            testsupport::PointerInput(at, MOUSEEVENTF_LEFTDOWN),
+                                            testsupport::PointerInput(at, MOUSEEVENTF_LEFTUP)});
+                                       return std::string();
+                                   }}});
+    // The Edit menu opens (as Alt+E does) and its loop runs the timer.
+    SetTimer(nullptr, 0, 100, menubox::Ask);
+    PostMessageA(frm->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'e');
+    EXPECT_TRUE(PumpUntil([] { return menubox::answer != 0; }));
+    EXPECT_TRUE(menubox::inMenu);
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_EQ(menubox::answer, IDNO);
+    GUITHREADINFO info{sizeof info};
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    EXPECT_EQ(info.flags & GUI_INMENUMODE, 0u);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // A close request that reaches a disabled form as a message (a close message,

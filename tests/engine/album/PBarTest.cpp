@@ -1,6 +1,7 @@
 // The progress window under Wine: its messages, the Stop and Error flags, the
 // enabled states of the windows it covers, focus, and a worker thread that
 // drives it while the main thread pumps.
+#include "DialogUser.h"
 #include "TestSupport.h"
 #include "engine/Lang.h"
 #include "engine/Messages.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -163,6 +165,95 @@ TEST_F(PBarTest, ShowingWindowsAreDisabledAndAllGetTheirStateBack) {
         for (int w = 0; w < 4; ++w)
             EXPECT_EQ(windows[w]->Enabled(), c.enabled[w]) << w;
     }
+}
+
+// What holds the windows disabled (the progress window, a modal form, a
+// system box, the busy state of a window) may end in any order: no window is
+// enabled before the last of them ends, and then each is enabled again. Each
+// case runs its holders nested as the program does and ends them out of
+// order; the check after each end names what still holds the windows.
+TEST_F(PBarTest, AWindowIsEnabledOnlyWhenItsLastHolderEnds) {
+    TForm* const guarded[] = {avctl, view, main, vexildev};
+    std::vector<std::string> wrong;
+    // Whether the guarded windows are all disabled (held) or all enabled.
+    const auto expect = [&](const std::string& when, bool held) {
+        for (TForm* f : guarded)
+            if ((IsWindowEnabled(f->Handle()) != FALSE) == held) {
+                wrong.push_back(when + (held ? ": a window enabled" : ": a window disabled"));
+                return;
+            }
+    };
+    TForm* modal = nullptr;
+    Application->CreateForm(modal);
+    TSeamScope seams;
+    Seams().MessageBox = SystemSeams().MessageBox;
+    // The modal form runs inside() while it shows.
+    const auto runModal = [&](std::function<void()> inside) {
+        Seams().ModalLoop = [&](TForm&) { inside(); };
+        modal->ShowModal();
+        Seams().ModalLoop = nullptr;
+    };
+    // A real box; while it shows, inside() runs on the user's thread.
+    const auto runBox = [&](std::function<void()> inside) {
+        testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
+                                           inside();
+                                           testsupport::DialogUser::Press(box, IDOK);
+                                           return std::string();
+                                       }}});
+        Seams().MessageBox(main->Handle(), "Text", "Title", MB_OK);
+        for (const std::string& e : user.errors())
+            wrong.push_back(e);
+    };
+    const auto closeProgress = [&] { SendMessageA(wait->Handle(), WM_WAITCLOSE, 0, 0); };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"the progress window opens in a modal form and outlives it",
+         [&] {
+             runModal([&] { Open("Work", 1); });
+             expect("after the modal form, the progress window showing", true);
+             closeProgress();
+         }},
+        {"a modal form opens in work and outlives it",
+         [&] {
+             Open("Work", 1);
+             runModal([&] {
+                 closeProgress();
+                 expect("after the progress window, the modal form showing", true);
+             });
+         }},
+        {"a box over work and a modal form outlives both",
+         [&] {
+             Open("Work", 1);
+             runModal([&] {
+                 runBox([&] {
+                     closeProgress();
+                     expect("after the progress window, the box showing", true);
+                 });
+                 expect("after the box, the modal form showing", true);
+             });
+         }},
+        {"the busy state outlives the progress window and a box",
+         [&] {
+             TDisabledHolds busy;
+             Open("Work", 1);
+             busy.Hold(main->Handle());
+             runBox([&] { closeProgress(); });
+             if (IsWindowEnabled(main->Handle()))
+                 wrong.push_back("the busy window enabled before its busy state ended");
+             busy.ReleaseAll();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        wrong.clear();
+        c.run();
+        expect("after the last holder", false);
+        EXPECT_EQ(wrong, std::vector<std::string>());
+        EXPECT_FALSE(wait->Visible());
+    }
+    modal->Free();
 }
 
 TEST_F(PBarTest, CloseWhileHiddenDoesNothing) {
