@@ -679,8 +679,33 @@ bool SetStateAfterHolds(HWND h, bool enabled) {
     return true;
 }
 
+namespace {
+BOOL CALLBACK HideMenuPopup(HWND h, LPARAM) {
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    if (lstrcmpA(cls, "#32768") == 0 && IsWindowVisible(h))
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+} // namespace
+
 void EndMenuAndCapture() {
-    EndMenu();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE)) {
+        // A menu of this thread is open: what opens now runs inside the
+        // menu's loop (a sent message, a timer it dispatched). The loop ends
+        // when it runs again; until then its popups would stay up and its
+        // capture would take every click, and the system refuses to release
+        // a menu's capture (ReleaseCapture) while the menu lasts. Setting the
+        // menu of the window that holds the capture (its own menu again)
+        // releases it.
+        EndMenu();
+        EnumThreadWindows(GetCurrentThreadId(), HideMenuPopup, 0);
+        if (HWND cap = GetCapture())
+            SetMenu(cap, GetMenu(cap));
+    }
     if (HWND cap = GetCapture())
         SendMessageA(cap, WM_CANCELMODE, 0, 0);
     ReleaseCapture();

@@ -1009,6 +1009,11 @@ TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
         EXPECT_NE(answer, 0);
         EXPECT_TRUE(IsWindowEnabled(main->Handle()));
     }
+    // A question that cannot show (its owner is no window) fails, which is
+    // no Yes: the callers that take anything but No for Yes get No.
+    EXPECT_EQ(Seams().MessageBox(reinterpret_cast<HWND>(0x7ff0), "Question?", "Demo Title",
+                                 MB_YESNO | MB_ICONQUESTION),
+              IDNO);
 }
 
 // A box that opens while a menu of a form is open (a timer the menu's loop
