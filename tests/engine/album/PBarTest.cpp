@@ -28,12 +28,13 @@ protected:
             Application->CreateForm(view);
             Application->CreateForm(avctl);
             Application->CreateForm(vexildev);
+            Application->CreateForm(mltimg);
         }
         wait = frmWait;
         wait->GuardedWindows = {[] { return avctl; }, [] { return view; }, [] { return main; },
-                                [] { return vexildev; }};
+                                [] { return vexildev; }, [] { return mltimg; }};
         wait->DiagnosticModel = [this] { return diagnostic; };
-        for (TForm* f : {main, view, avctl, vexildev}) {
+        for (TForm* f : {main, view, avctl, vexildev, mltimg}) {
             f->Show();
             f->SetEnabled(true);
         }
@@ -53,6 +54,7 @@ protected:
     static inline TForm* view = nullptr;
     static inline TForm* avctl = nullptr;
     static inline TForm* vexildev = nullptr;
+    static inline TForm* mltimg = nullptr;
     TfrmWait* wait = nullptr;
     bool diagnostic = false;
 };
@@ -136,33 +138,35 @@ TEST_F(PBarTest, StopEnableAndFocus) {
 }
 
 TEST_F(PBarTest, ShowingWindowsAreDisabledAndAllGetTheirStateBack) {
-    // Per window (transport, viewer, main, devices): shown at opening, enabled at opening.
+    // Per window (transport, viewer, main, devices, Multi Image): shown at
+    // opening, enabled at opening.
+    constexpr int n = 5;
     const struct {
         const char* name;
-        bool shown[4];
-        bool enabled[4];
+        bool shown[n];
+        bool enabled[n];
     } cases[] = {
-        {"all shown and enabled", {1, 1, 1, 1}, {1, 1, 1, 1}},
-        {"transport and devices hidden", {0, 1, 1, 0}, {1, 1, 1, 1}},
-        {"viewer disabled before", {1, 1, 1, 1}, {1, 0, 1, 1}},
-        {"only main shown", {0, 0, 1, 0}, {1, 1, 1, 0}},
+        {"all shown and enabled", {1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}},
+        {"transport and devices hidden", {0, 1, 1, 0, 1}, {1, 1, 1, 1, 1}},
+        {"viewer disabled before", {1, 1, 1, 1, 0}, {1, 0, 1, 1, 1}},
+        {"only main shown", {0, 0, 1, 0, 0}, {1, 1, 1, 0, 0}},
     };
-    TForm* const windows[4] = {avctl, view, main, vexildev};
+    TForm* const windows[n] = {avctl, view, main, vexildev, mltimg};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int w = 0; w < 4; ++w) {
+        for (int w = 0; w < n; ++w) {
             windows[w]->SetVisible(c.shown[w]);
             windows[w]->SetEnabled(c.enabled[w]);
         }
         Open("Wait", 1);
-        for (int w = 0; w < 4; ++w)
+        for (int w = 0; w < n; ++w)
             EXPECT_EQ(windows[w]->Enabled(), c.enabled[w] && !c.shown[w]) << w;
         // While it shows, a hidden window is disabled by someone else.
-        for (int w = 0; w < 4; ++w)
+        for (int w = 0; w < n; ++w)
             if (!c.shown[w])
                 windows[w]->SetEnabled(false);
         Send(WM_WAITCLOSE);
-        for (int w = 0; w < 4; ++w)
+        for (int w = 0; w < n; ++w)
             EXPECT_EQ(windows[w]->Enabled(), c.enabled[w]) << w;
     }
 }
