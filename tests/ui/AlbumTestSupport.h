@@ -1,13 +1,17 @@
 // Album helpers shared by the album window's tests: the pictures' widths in
 // album order (test pictures are told apart by their width), a selection of
-// exactly some cells, filler items without pictures behind them, and a main
-// window that reports each added picture.
+// exactly some cells, filler items without pictures behind them, a main
+// window that reports each added picture, and the ways files come in.
 #pragma once
+
+#include "UiTestSupport.h"
 
 #include "engine/Frames.h"
 #include "engine/Lang.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
+#include "ui/Dragdrop.h"
+#include "ui/Dropsub.h"
 #include "ui/PBar.h"
 #include "ui/XqwMain.h"
 
@@ -109,6 +113,64 @@ template <class Main> void EndAlbumWindow(Main*& main) {
     main = nullptr;
     g_Flames = nullptr;
     forms::Screen->SetCursor(forms::crDefault);
+}
+
+// The data object of one drag, as StartFileDrag makes it (it lists the
+// selected pictures).
+inline IDataObject* NewDragObject() {
+    auto* object = new CImpIDataObject();
+    IDataObject* data = nullptr;
+    EXPECT_EQ(object->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data)), S_OK);
+    FORMATETC f = FileListFormat();
+    STGMEDIUM m{};
+    m.tymed = TYMED_HGLOBAL;
+    EXPECT_EQ(data->SetData(&f, &m, TRUE), S_OK);
+    return data;
+}
+
+// The ways files come into the album window, each tried at a moment when
+// the window must refuse them: a drag over the album and its drop (which
+// get no effect), Paste and a file list sent to the window (the files of
+// others). The album needs a picture (the drag lists the first one).
+struct FileInAttempt {
+    const char* name;
+    std::function<void()> run;
+};
+
+inline std::vector<FileInAttempt> FileInAttempts(TfrmMain* main,
+                                                 const std::vector<std::string>& others) {
+    const POINT p = main->sbTN->ClientToScreen({5, 5});
+    const POINTL over{p.x, p.y};
+    return {
+        {"a drag over the album and its drop",
+         [over] {
+             const DWORD none = DROPEFFECT_NONE;
+             CDropTarget* target = DropTarget();
+             SelectOnly({0}); // the data object lists the first picture
+             IDataObject* data = NewDragObject();
+             DWORD effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
+             EXPECT_EQ(effect, none);
+             effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->DragOver(MK_LBUTTON, over, &effect), S_OK);
+             EXPECT_EQ(effect, none);
+             effect = DROPEFFECT_COPY;
+             EXPECT_EQ(target->Drop(data, 0, over, &effect), S_FALSE);
+             EXPECT_EQ(effect, none);
+             data->Release();
+         }},
+        {"Paste",
+         [main, others] {
+             PutFileList(others);
+             main->mnuPasteClick(main);
+         }},
+        {"a file list sent to the album window",
+         [main, others] {
+             DroppedNames = others;
+             SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1),
+                          static_cast<LPARAM>(others.size()));
+         }},
+    };
 }
 
 } // namespace uitest

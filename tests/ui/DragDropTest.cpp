@@ -28,6 +28,7 @@ using namespace forms;
 using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 using uitest::FileExists;
+using uitest::NewDragObject;
 using uitest::SmallBmp;
 
 namespace {
@@ -74,17 +75,6 @@ protected:
         }
         return files;
     }
-    // The data object of one drag, as StartFileDrag makes it.
-    IDataObject* NewDragObject() {
-        auto* object = new CImpIDataObject();
-        IDataObject* data = nullptr;
-        EXPECT_EQ(object->QueryInterface(IID_IDataObject, reinterpret_cast<void**>(&data)), S_OK);
-        FORMATETC f = Format();
-        STGMEDIUM m{};
-        m.tymed = TYMED_HGLOBAL;
-        EXPECT_EQ(data->SetData(&f, &m, TRUE), S_OK);
-        return data;
-    }
     // Lets the posted WM_INSERTFILES run.
     static void Pump() {
         MSG msg;
@@ -92,48 +82,6 @@ protected:
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
-    }
-    // The ways files come into the album window, each tried at a moment when
-    // the window must refuse them: a drag over the album and its drop (which
-    // get no effect), Paste and a file list sent to the window (the files of
-    // others).
-    struct Attempt {
-        const char* name;
-        std::function<void()> run;
-    };
-    std::vector<Attempt> FileInAttempts(const std::vector<std::string>& others) {
-        const POINT p = main->sbTN->ClientToScreen({5, 5});
-        const POINTL over{p.x, p.y};
-        return {
-            {"a drag over the album and its drop",
-             [this, over] {
-                 const DWORD none = DROPEFFECT_NONE;
-                 CDropTarget* target = DropTarget();
-                 uitest::SelectOnly({0}); // the data object lists the first picture
-                 IDataObject* data = NewDragObject();
-                 DWORD effect = DROPEFFECT_COPY;
-                 EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, over, &effect), S_OK);
-                 EXPECT_EQ(effect, none);
-                 effect = DROPEFFECT_COPY;
-                 EXPECT_EQ(target->DragOver(MK_LBUTTON, over, &effect), S_OK);
-                 EXPECT_EQ(effect, none);
-                 effect = DROPEFFECT_COPY;
-                 EXPECT_EQ(target->Drop(data, 0, over, &effect), S_FALSE);
-                 EXPECT_EQ(effect, none);
-                 data->Release();
-             }},
-            {"Paste",
-             [this, others] {
-                 uitest::PutFileList(others);
-                 main->mnuPasteClick(main);
-             }},
-            {"a file list sent to the album window",
-             [this, others] {
-                 DroppedNames = others;
-                 SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1),
-                              static_cast<LPARAM>(others.size()));
-             }},
-        };
     }
     // A capture picture whose bitmap cannot be made (its file is gone).
     void BrokenCapture(int index) {
@@ -366,7 +314,7 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
     ASSERT_NE(target, nullptr);
     const POINT p = main->sbTN->ClientToScreen({5, 5});
     const POINTL over{p.x, p.y};
-    const std::vector<Attempt> cases = FileInAttempts(Pictures(50, 2));
+    const auto cases = uitest::FileInAttempts(main, Pictures(50, 2));
     std::vector<int> expected;
     int first = 10; // two digits: the names sort as the numbers
     for (const auto& c : cases) {
@@ -406,11 +354,11 @@ TEST_F(DragDrop, WhileWorkRunsDropsPastesAndFileListsAreRefused) {
 // until the form or the box ends.
 TEST_F(DragDrop, WhileTheAlbumWindowIsDisabledDropsPastesAndFileListsAreRefused) {
     main->LoadFileList(Pictures(1, 2), 0);
-    const std::vector<Attempt> attempts = FileInAttempts(Pictures(50, 2));
+    const auto attempts = uitest::FileInAttempts(main, Pictures(50, 2));
     const auto tryAll = [&] {
         EXPECT_FALSE(IsWindowEnabled(main->Handle()));
         EXPECT_FALSE(WorkRunning());
-        for (const Attempt& a : attempts) {
+        for (const uitest::FileInAttempt& a : attempts) {
             SCOPED_TRACE(a.name);
             a.run();
             Application->ProcessMessages(); // what it posted would run here

@@ -3,7 +3,9 @@
 // simulator: the rate rule, the ID cell and the hit regions; scanning,
 // re-checking and storing the devices (read back with reg.exe); the deck's
 // mode and time code as it plays, every button's command and the lamps, a
-// capture into the album; no device, a silent deck, a missing or busy port.
+// capture into the album; no device, a silent deck, a missing or busy port;
+// the boxes of an automatic capture.
+#include "AlbumTestSupport.h"
 #include "DialogUser.h"
 #include "SimClient.h"
 #include "TestSupport.h"
@@ -22,6 +24,7 @@
 #include "forms/Library.h"
 #include "ui/AutoCpt.h"
 #include "ui/AvCtl.h"
+#include "ui/Cspin.h"
 #include "ui/PBar.h"
 #include "ui/VexilDev.h"
 #include "ui/XqwMain.h"
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -38,6 +42,7 @@
 using namespace forms;
 using testsupport::ExeDir;
 using testsupport::ReadFileBytes;
+using testsupport::TempDir;
 using testsupport::WriteFileBytes;
 
 namespace {
@@ -144,6 +149,49 @@ bool Sent(SimClient& sim, int id, const uint8_t* row) {
             return true;
     return false;
 }
+
+// Work for the thread that makes this (the main thread), run when another
+// thread asks for it, in whatever loop the main thread runs then (a box's
+// own loop too): a thread timer looks every 10 ms. One at a time.
+class WorkOnThisThread {
+public:
+    explicit WorkOnThisThread(std::function<void()> work) : work_(std::move(work)) {
+        active_ = this;
+        timer_ = SetTimer(nullptr, 0, 10, Tick);
+    }
+    ~WorkOnThisThread() {
+        KillTimer(nullptr, timer_);
+        active_ = nullptr;
+    }
+    WorkOnThisThread(const WorkOnThisThread&) = delete;
+    WorkOnThisThread& operator=(const WorkOnThisThread&) = delete;
+
+    // From another thread: asks for the work and waits until it has run;
+    // false when it has not within ms.
+    bool Run(DWORD ms) {
+        asked_ = true;
+        const DWORD start = GetTickCount();
+        while (!done_) {
+            if (GetTickCount() - start > ms)
+                return false;
+            Sleep(10);
+        }
+        return true;
+    }
+
+private:
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
+        WorkOnThisThread* self = active_;
+        if (!self || !self->asked_.exchange(false))
+            return;
+        self->work_();
+        self->done_ = true;
+    }
+    std::function<void()> work_;
+    std::atomic<bool> asked_{false}, done_{false};
+    UINT_PTR timer_ = 0;
+    static inline WorkOnThisThread* active_ = nullptr;
+};
 
 // A press and a release at a point of the window's client area.
 void Click(TForm* form, int x, int y, bool right = false) {
@@ -1046,6 +1094,143 @@ TEST_F(Transport, DialogsAndBoxesComeAboveTheTransportWindow) {
     wrong.clear();
     onTopAgain();
     sim.Do("set 6 abandon=0");
+}
+
+// The boxes of an automatic capture come from the deck's polling thread: the
+// capture's error box (a transfer fault once the first picture is in) and the
+// album-full box. Each is the real box, worked from a thread of its own, and
+// shows on the main thread as every box does: above the transport window and
+// the main window, with the album window disabled, so that a drop, a Paste
+// and a file list bring nothing in. After OK the run has ended (the progress
+// window closed, the deck stopped and polled, the transport window's controls
+// back), the windows are enabled and the transport window is on top again and
+// has the keys.
+TEST_F(Transport, TheAutomaticCapturesBoxesShowOnTheMainThreadOverTheProgram) {
+    const DWORD mainThread = GetCurrentThreadId();
+    const std::vector<testsupport::NamedWindow> below = {
+        {frmAvCtl->Handle(), "the transport window"}, {frmMain->Handle(), "the main window"}};
+    TempDir dir;
+    std::vector<std::string> others;
+    for (int width : {3, 5}) {
+        others.push_back(dir / ("other" + std::to_string(width) + ".bmp"));
+        ASSERT_TRUE(WriteFileBytes(others.back(), uitest::SmallBmp(width, 2)));
+    }
+    const std::vector<uitest::FileInAttempt> attempts = uitest::FileInAttempts(frmMain, others);
+    Application->CreateForm(frmAuto);
+    frmAvCtl->RunAutoCaptureDialog = [] { return frmAuto->RunDialog(); };
+    // The dialog goes with the test, once the polling has stopped (the run's
+    // host is the dialog).
+    struct DialogGoes {
+        ~DialogGoes() {
+            if (frmAvCtl->Visible())
+                frmAvCtl->Close();
+            g_VexilVtr->AutoHost = nullptr;
+            frmAvCtl->RunAutoCaptureDialog = nullptr;
+            FreeAndNil(frmAuto);
+        }
+    } dialogGoes;
+    Seams().MessageBox = SystemSeams().MessageBox;
+
+    int before = 0; // the album's pictures when the run starts
+    const struct {
+        const char* name;
+        std::string text;
+        std::function<void()> afterOk;   // in the dialog, once OK has taken the settings
+        std::function<void()> duringRun; // on the main thread, once the run has started
+        std::function<void()> atTheBox;  // on the main thread when the box shows
+        int added;                       // pictures the run brings
+    } cases[] = {
+        {"a transfer fault", CaptureMessage(ccReceiveFailed), nullptr,
+         [&] {
+             // The first picture is in, and the run's progress window shows.
+             ASSERT_TRUE(WaitFor([&] {
+                 return g_Flames->count == before + 1 && frmWait->IsShowing() &&
+                        frmWait->Caption() == Text("MB_TI_AUTO");
+             }));
+             sim.Do("pfault 6 garbage 4");
+         },
+         nullptr, 1},
+        // The album fills up after OK; when the box shows there is room again
+        // (the first case's picture stays, for the drag to list), so that only
+        // the disabled window can refuse the files.
+        {"the album full", Text("MSG_FRMOVER1") + "200" + Text("MSG_FRMOVER2"),
+         [] { uitest::FillAlbumTo(MaxAlbumItems); }, nullptr,
+         [&] {
+             while (g_Flames->count > before)
+                 g_Flames->RemoveLast();
+         },
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Far enough into the tape for the run to seek back before its next
+        // picture.
+        sim.Do("set 6 frames=9000");
+        ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
+        before = g_Flames->count;
+        modalRuns = 0;
+        modalScript = [&](TForm& f) {
+            auto& d = dynamic_cast<TfrmAuto&>(f);
+            d.rbInterval->SetChecked(true);
+            d.seM2->SetValue(0);
+            d.seS2->SetValue(3);
+            d.seNum->SetValue(3);
+            d.btnExR->Click();
+            if (c.afterOk)
+                c.afterOk();
+        };
+        WorkOnThisThread tries([&] {
+            if (c.atTheBox)
+                c.atTheBox();
+            const int count = g_Flames->count;
+            ASSERT_GT(count, 0) << "no picture for the drag to list";
+            for (const uitest::FileInAttempt& a : attempts) {
+                SCOPED_TRACE(a.name);
+                a.run();
+                Application->ProcessMessages(); // what it posted would run here
+                EXPECT_EQ(g_Flames->count, count);
+            }
+        });
+        testsupport::DialogUser user(
+            {{c.name, [&](HWND box) { return testsupport::ReadMessageBox(box).text == c.text; },
+              [&](HWND box) {
+                  std::string wrong;
+                  if (GetWindowThreadProcessId(box, nullptr) != mainThread)
+                      wrong += "not on the main thread; ";
+                  wrong += testsupport::AwaitOrderAbove(box, below);
+                  if (IsWindowEnabled(frmMain->Handle()))
+                      wrong += "the album window enabled; ";
+                  if (!tries.Run(30000))
+                      wrong += "the files were not tried; ";
+                  testsupport::DialogUser::Press(box, IDOK);
+                  return wrong;
+              }}},
+            60000);
+        SetActiveWindow(frmAvCtl->Handle());
+        frmAvCtl->btnAutoClick(frmAvCtl);
+        EXPECT_EQ(modalRuns, 1);
+        if (c.duringRun)
+            c.duringRun();
+        // The box ends the run.
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                return !frmAuto->Running() && !frmWait->IsShowing() &&
+                       LitOnly({frmAvCtl->imgStop}) && frmAvCtl->imgCpt->Tag == ssNormal;
+            },
+            90000));
+        EXPECT_EQ(user.errors(), std::vector<std::string>());
+        Pump(200);
+        EXPECT_FALSE(g_VexilVtr->AutoCaptureRunning());
+        EXPECT_NE(PollRunningFlag, 0);
+        EXPECT_NE(frmAvCtl->imgPlay->Tag, ssDisabled);
+        EXPECT_TRUE(IsWindowEnabled(frmMain->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(frmAvCtl->Handle()));
+        EXPECT_TRUE(testsupport::TopMost(frmAvCtl->Handle()));
+        EXPECT_EQ(GetActiveWindow(), frmAvCtl->Handle());
+        EXPECT_EQ(g_Flames->count, before + c.added);
+        EXPECT_EQ(testsupport::ProcessDialogs(), std::vector<HWND>());
+        frmAvCtl->Close();
+    }
 }
 
 } // namespace
