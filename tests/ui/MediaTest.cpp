@@ -16,6 +16,7 @@
 #include "engine/Profile.h"
 #include "imaging/Imaging.h"
 #include "ui/AutoSave.h"
+#include "ui/AvCtl.h"
 #include "ui/Cspin.h"
 #include "ui/HTMLdlg.h"
 #include "ui/ImgFmt.h"
@@ -23,6 +24,7 @@
 #include "ui/Movie.h"
 #include "ui/PBar.h"
 #include "ui/TiView.h"
+#include "ui/VwBtn.h"
 #include "ui/XqwMain.h"
 
 #include <gmock/gmock.h>
@@ -1249,6 +1251,106 @@ TEST_F(Media, SheetSaveDialogsComeAboveTheSheet) {
     frmMltImg->Close();
 }
 
+// Multi Image's save with the transport window and the viewer's button bar
+// (stay-on-top too) below it, where the album window takes the activation
+// between Image Format and Save As, as a window manager may: Save As still
+// belongs to Multi Image, and the overwrite question after it comes above
+// every window of the program. No writes nothing, and the stay-on-top windows
+// are back on top in the order they had, Multi Image enabled.
+TEST_F(Media, SheetSaveDialogsBelongToTheSheetWhateverIsActive) {
+    using testsupport::Above;
+    using testsupport::DialogUser;
+    using testsupport::NamedWindow;
+    Seams().MessageBox = SystemSeams().MessageBox;
+    // The album window takes the activation after Image Format, just
+    // before the real Save As is asked for.
+    bool albumActive = false;
+    Seams().ExecuteDialog = [&](TCommonDialog& d) {
+        SetActiveWindow(main->Handle());
+        albumActive = GetActiveWindow() == main->Handle();
+        return SystemSeams().ExecuteDialog(d);
+    };
+    struct Gone {
+        ~Gone() {
+            if (frmAvCtl)
+                frmAvCtl->Close();
+            FreeAndNil(frmAvCtl);
+            FreeAndNil(frmViewBtn);
+        }
+    } gone;
+    Application->CreateForm(frmAvCtl);
+    Application->CreateForm(frmViewBtn);
+    frmAvCtl->Show();
+    frmViewBtn->Show();
+    const std::string kept = dir / "sheet.jpg";
+    ASSERT_TRUE(WriteFileBytes(kept, "old"));
+    AddSolid({0xFF0000});
+    SelectAll();
+    main->mnuMulti->Click();
+    ASSERT_TRUE(frmMltImg->Showing());
+    SetActiveWindow(frmMltImg->Handle());
+
+    const std::vector<NamedWindow> onTop = {{frmMltImg->Handle(), "Multi Image"},
+                                            {frmAvCtl->Handle(), "the transport window"},
+                                            {frmViewBtn->Handle(), "the button bar"}};
+    std::vector<NamedWindow> all = onTop;
+    all.push_back({main->Handle(), "the album window"});
+    // The stay-on-top windows, top first.
+    const auto stacked = [&] {
+        std::vector<std::string> names;
+        for (HWND w : testsupport::TopLevelWindows(GetCurrentProcessId()))
+            for (const NamedWindow& n : onTop)
+                if (n.window == w && testsupport::TopMost(w))
+                    names.push_back(n.name);
+        return names;
+    };
+    const auto nameOf = [&](HWND w) {
+        for (const NamedWindow& n : all)
+            if (n.window == w)
+                return n.name;
+        return std::string("another window");
+    };
+    const std::vector<std::string> before = stacked();
+    ASSERT_EQ(before.size(), onTop.size());
+    ASSERT_EQ(before.front(), "Multi Image");
+
+    const std::string question = Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2");
+    std::vector<std::string> wrong;
+    {
+        DialogUser user(
+            {{"save dialog",
+              [](HWND d) { return testsupport::FileDialogUser::NameField(d) != nullptr; },
+              [&](HWND d) {
+                  if (const HWND owner = GetWindow(d, GW_OWNER); owner != frmMltImg->Handle())
+                      wrong.push_back("save dialog: owned by " + nameOf(owner));
+                  wrong.push_back("save dialog: " + testsupport::AwaitOrderAbove(d, all));
+                  SendMessageTimeoutA(testsupport::FileDialogUser::NameField(d), WM_SETTEXT, 0,
+                                      reinterpret_cast<LPARAM>(kept.c_str()), SMTO_NORMAL, 5000,
+                                      nullptr);
+                  DialogUser::Press(d, IDOK);
+                  return std::string();
+              }},
+             {"overwrite question",
+              [&](HWND box) { return testsupport::ReadMessageBox(box).text == question; },
+              [&](HWND box) {
+                  wrong.push_back("question: " + testsupport::AwaitOrderAbove(box, all));
+                  DialogUser::Press(box, IDNO);
+                  return std::string();
+              }}});
+        frmMltImg->btnSave->Click();
+        EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    }
+    EXPECT_TRUE(albumActive) << "the album window did not take the activation";
+    EXPECT_THAT(wrong, ElementsAre("save dialog: ", "question: "));
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(kept, bytes) && bytes == "old") << "overwritten";
+    EXPECT_EQ(stacked(), before);
+    for (const NamedWindow& n : onTop)
+        EXPECT_TRUE(Above(n.window, main->Handle())) << n.name << " under the album window";
+    EXPECT_TRUE(IsWindowEnabled(frmMltImg->Handle()));
+    frmMltImg->Close();
+}
+
 // Movie, HTML album and multi-image sheet through the real save dialog,
 // typed into as a user would.
 TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
@@ -1287,7 +1389,6 @@ TEST_F(Media, RealSaveDialogsWriteMovieHtmlAndSheet) {
     EXPECT_THAT(Files(dir.Path()), ElementsAre("h.htm", "m.AVI", "s.jpg", "solid0.bmp",
                                                "solid1.bmp"));
 }
-
 
 // ---------------------------------------------------------------------------
 // The questions in the system's own box
