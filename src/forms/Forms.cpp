@@ -745,6 +745,24 @@ void TTaskWindows::RestoreTopMost() {
 }
 
 namespace {
+// The system's boxes and dialogs (class #32770, not a page inside another)
+// made on this thread while one runs are made topmost. A window manager that
+// keeps a program's new window from taking the focus stacks it just above its
+// owner, under the program's other windows (the stay-on-top ones, lowered
+// meanwhile, among them), and a click on one of those raises it over the box;
+// a topmost box stays above every window that is not, wherever it opens.
+LRESULT CALLBACK TopMostBoxProc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION) {
+        const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+        char cls[16] = {};
+        if (cwp->message == WM_INITDIALOG && !(GetWindowLongA(cwp->hwnd, GWL_STYLE) & WS_CHILD) &&
+            GetClassNameA(cwp->hwnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0)
+            SetWindowPos(cwp->hwnd, HWND_TOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
 int RunTaskModalHere(const std::function<int()>& run) {
     const HWND previous = GetActiveWindow();
     int result;
@@ -752,13 +770,19 @@ int RunTaskModalHere(const std::function<int()>& run) {
         // The owner is held too: the system then leaves its state alone
         // when the box ends (it enables only an owner it disabled itself).
         TTaskWindows tasks(nullptr);
+        const HHOOK hook =
+            SetWindowsHookExA(WH_CALLWNDPROC, TopMostBoxProc, nullptr, GetCurrentThreadId());
         result = run();
+        if (hook)
+            UnhookWindowsHookEx(hook);
     }
-    // A box of the hidden application window gives the activation back to
-    // that window, where no key reaches a shown one.
+    // The keys go back to the window that had them: the system gives the
+    // activation to the box's owner (another window than the one the user
+    // worked in), or keeps it with the hidden application window, where no
+    // key reaches a shown one.
     const HWND now = GetActiveWindow();
-    if ((!now || !IsWindowVisible(now)) && previous && IsWindow(previous) &&
-        IsWindowVisible(previous) && IsWindowEnabled(previous))
+    if (now != previous && previous && IsWindow(previous) && IsWindowVisible(previous) &&
+        IsWindowEnabled(previous))
         SetActiveWindow(previous);
     return result;
 }
@@ -804,6 +828,14 @@ TModalResult TForm::ShowModal() {
     TTaskWindows tasks(handle_);
     ModalResult = mrNone;
     modal_ = true;
+    // Topmost while it runs, as the system's boxes are (RunTaskModal).
+    const bool raised = formStyle_ != fsStayOnTop;
+    const auto placeOnTop = [&](bool on) {
+        if (raised)
+            SetWindowPos(handle_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    };
+    placeOnTop(true);
     try {
         Show();
         if (Seams().ModalLoop) {
@@ -830,11 +862,13 @@ TModalResult TForm::ShowModal() {
         tasks.Enable();
         ShowWindow(handle_, SW_HIDE);
         visible_ = false;
+        placeOnTop(false);
         throw; // the stay-on-top windows go back on top with tasks
     }
     tasks.Enable();
     modal_ = false;
     Hide();
+    placeOnTop(false);
     tasks.RestoreTopMost();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);

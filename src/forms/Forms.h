@@ -150,7 +150,9 @@ public:
     // the main form ends the program, any other form is hidden.
     void Close();
     bool CloseQuery();
-    // Shows the form modally and returns its ModalResult.
+    // Shows the form modally and returns its ModalResult. The program's other
+    // windows are held disabled meanwhile (TTaskWindows), and the form is
+    // topmost while it runs, as the system's boxes are (RunTaskModal).
     virtual TModalResult ShowModal();
     TModalResult ModalResult = mrNone;
     bool Modal() const { return modal_; }
@@ -299,9 +301,9 @@ void EndMenuAndCapture();
 // the main thread and waits for it there (the main thread serves it wherever
 // it takes messages: its loop, a modal loop or a wait that pumps). The
 // program's shown windows, the owner too, are held disabled while it shows,
-// its stay-on-top windows are lowered under it meanwhile (TTaskWindows), and
-// the window that was active gets the activation back when no shown window
-// has it then. Returns what run returned.
+// its stay-on-top windows are lowered under it meanwhile (TTaskWindows), the
+// system's boxes and dialogs are topmost while they show, and the window that
+// was active gets the activation back afterwards. Returns what run returned.
 int RunTaskModal(HWND owner, const std::function<int()>& run);
 
 // The window a box or dialog asked for by a component belongs to: the form

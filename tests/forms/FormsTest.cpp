@@ -853,7 +853,10 @@ TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
 }
 
 // A modal form and the real boxes come above the program's stay-on-top
-// windows, an enabled one and one that is disabled, and take the keys; when
+// windows, an enabled one and one that is disabled, and take the keys; each
+// is topmost itself while it runs (a window manager then keeps it above the
+// program's other windows wherever it opens it, and a click on one of those
+// does not raise that over it), and a modal form is not afterwards; when
 // they close, the stay-on-top windows are on top again in their order and the
 // window that was active before is active again. A box over a modal form
 // leaves the stay-on-top windows under that form until the form closes; a
@@ -883,6 +886,8 @@ TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
                                            if (std::string w = testsupport::AwaitOrderAbove(b, below);
                                                !w.empty())
                                                wrong.push_back("box: " + w);
+                                           if (!TopMost(b))
+                                               wrong.push_back("box: not on top");
                                            PostMessageA(b, WM_COMMAND, IDCANCEL, 0);
                                            return std::string();
                                        }}});
@@ -899,13 +904,15 @@ TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
         Seams().ModalLoop = [&](TForm& f) {
             if (std::string w = testsupport::OrderAbove(f.Handle(), onTop); !w.empty())
                 wrong.push_back("form: " + w);
-            if (TopMost(f.Handle()) != (style == fsStayOnTop))
-                wrong.push_back("form: its own place on top changed");
+            if (!TopMost(f.Handle()))
+                wrong.push_back("form: not on top while it runs");
             if (inside)
                 inside();
         };
         frm->ShowModal();
         Seams().ModalLoop = nullptr;
+        if (TopMost(frm->Handle()) != (style == fsStayOnTop))
+            wrong.push_back("form: its own place on top changed");
         frm->SetFormStyle(fsNormal);
     };
     const struct {
