@@ -631,7 +631,7 @@ std::map<HWND, THoldState>& HoldStates() {
 } // namespace
 
 void TDisabledHolds::Hold(HWND h) {
-    if (!h || !IsWindow(h))
+    if (!h || !IsWindow(h) || Holds(h))
         return;
     THoldState& state = HoldStates()[h];
     if (state.count++ == 0)
@@ -667,10 +667,6 @@ bool TDisabledHolds::Holds(HWND h) const {
     return std::find(held_.begin(), held_.end(), h) != held_.end();
 }
 
-bool HeldDisabled(HWND h) {
-    return h && HoldStates().count(h) != 0;
-}
-
 bool SetStateAfterHolds(HWND h, bool enabled) {
     auto it = HoldStates().find(h);
     if (!h || it == HoldStates().end())
@@ -679,17 +675,21 @@ bool SetStateAfterHolds(HWND h, bool enabled) {
     return true;
 }
 
+bool HasWindowClass(HWND h, const char* name) {
+    char cls[64] = {};
+    return GetClassNameA(h, cls, sizeof cls) && lstrcmpA(cls, name) == 0;
+}
+
 namespace {
 BOOL CALLBACK HideMenuPopup(HWND h, LPARAM) {
-    char cls[16] = {};
-    GetClassNameA(h, cls, sizeof cls);
-    if (lstrcmpA(cls, "#32768") == 0 && IsWindowVisible(h))
+    if (HasWindowClass(h, "#32768") && IsWindowVisible(h))
         SetWindowPos(h, nullptr, 0, 0, 0, 0,
                      SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return TRUE;
 }
-} // namespace
 
+// Ends an open menu of the calling thread and the mouse capture, so that a
+// window shown next takes the clicks.
 void EndMenuAndCapture() {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -710,6 +710,7 @@ void EndMenuAndCapture() {
         SendMessageA(cap, WM_CANCELMODE, 0, 0);
     ReleaseCapture();
 }
+} // namespace
 
 TTaskWindows::TTaskWindows(HWND except) : except_(except) {
     EndMenuAndCapture();
@@ -754,9 +755,8 @@ namespace {
 LRESULT CALLBACK TopMostBoxProc(int code, WPARAM w, LPARAM l) {
     if (code == HC_ACTION) {
         const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
-        char cls[16] = {};
         if (cwp->message == WM_INITDIALOG && !(GetWindowLongA(cwp->hwnd, GWL_STYLE) & WS_CHILD) &&
-            GetClassNameA(cwp->hwnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0)
+            HasWindowClass(cwp->hwnd, "#32770"))
             SetWindowPos(cwp->hwnd, HWND_TOPMOST, 0, 0, 0, 0,
                          SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
@@ -793,7 +793,7 @@ struct TMainThreadRun {
 };
 } // namespace
 
-int RunTaskModal(HWND, const std::function<int()>& run) {
+int RunTaskModal(const std::function<int()>& run) {
     if (Application->IsMainThread())
         return RunTaskModalHere(run);
     // Another thread (the device's polling thread): the main thread shows it
@@ -1367,10 +1367,7 @@ std::string TApplication::ExeName() const {
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, UINT flags) {
-    const HWND owner = mainForm_ && mainForm_->HandleAllocated() ? mainForm_->Handle()
-                       : IsMainThread()                             ? Handle()
-                                                                    : handle_;
-    return Seams().MessageBox(owner, text, caption.empty() ? title_ : caption, flags);
+    return Seams().MessageBox(OwnerFor(this), text, caption.empty() ? title_ : caption, flags);
 }
 
 void TApplication::HandleException(std::exception_ptr e) {

@@ -249,6 +249,8 @@ public:
     ~TDisabledHolds() { ReleaseAll(); }
     TDisabledHolds(const TDisabledHolds&) = delete;
     TDisabledHolds& operator=(const TDisabledHolds&) = delete;
+    // Takes this holder's hold on the window (one per holder: again, it
+    // does nothing).
     void Hold(HWND h);
     void ReleaseAll();
     bool Holds(HWND h) const;
@@ -256,8 +258,6 @@ public:
 private:
     std::vector<HWND> held_;
 };
-// Whether a hold keeps the window disabled now.
-bool HeldDisabled(HWND h);
 // Sets the state a held window gets when its last hold ends; false when the
 // window is not held (the caller enables or disables it itself).
 bool SetStateAfterHolds(HWND h, bool enabled);
@@ -292,11 +292,7 @@ private:
     std::vector<HWND> lowered_;
 };
 
-// Ends an open menu of the calling thread and the mouse capture, so that a
-// window shown next takes the clicks.
-void EndMenuAndCapture();
-
-// Runs a system box or dialog (run) owned by owner as the modal forms run,
+// Runs a system box or dialog (run) as the modal forms run,
 // always on the main thread: called on another thread, it hands the run to
 // the main thread and waits for it there (the main thread serves it wherever
 // it takes messages: its loop, a modal loop or a wait that pumps). The
@@ -304,12 +300,14 @@ void EndMenuAndCapture();
 // its stay-on-top windows are lowered under it meanwhile (TTaskWindows), the
 // system's boxes and dialogs are topmost while they show, and the window that
 // was active gets the activation back afterwards. Returns what run returned.
-int RunTaskModal(HWND owner, const std::function<int()>& run);
+int RunTaskModal(const std::function<int()>& run);
 
 // The window a box or dialog asked for by a component belongs to: the form
 // the component lies on (its root window), else the main form, else the
 // application window; never whichever window happens to be active.
 HWND OwnerFor(const TComponent* asker);
+// Whether the window is of the window class named.
+bool HasWindowClass(HWND h, const char* name);
 
 class TApplication : public TComponent {
 public:

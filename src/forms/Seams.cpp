@@ -64,9 +64,7 @@ LRESULT CALLBACK BoxWatchProc(int code, WPARAM w, LPARAM l) {
     TBoxWatch* watch = t_boxWatch;
     if (code == HCBT_CREATEWND && watch && !watch->found) {
         const auto h = reinterpret_cast<HWND>(w);
-        char cls[16] = {};
-        GetClassNameA(h, cls, sizeof cls);
-        if (lstrcmpA(cls, "#32770") == 0) {
+        if (HasWindowClass(h, "#32770")) {
             watch->found = true;
             SetPropA(h, kBoxProcProperty,
                      reinterpret_cast<HANDLE>(GetWindowLongPtrW(h, GWLP_WNDPROC)));
@@ -96,13 +94,13 @@ int SystemMessageBox(HWND owner, const char* text, const char* caption, UINT fla
 TSeams MakeSystemSeams() {
     TSeams s;
     s.MessageBox = [](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-        return RunTaskModal(owner, [&] {
+        return RunTaskModal([&] {
             return SystemMessageBox(owner, text.c_str(), caption.c_str(), flags);
         });
     };
     s.ModalLoop = nullptr;
     s.ExecuteDialog = [](TCommonDialog& d) {
-        return RunTaskModal(d.OwnerWindow(), [&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
+        return RunTaskModal([&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
     };
     s.ShellExecute = [](HWND owner, const std::string& verb, const std::string& file,
                         const std::string& params, const std::string& dir, int show) {

@@ -98,7 +98,7 @@ void TfrmWait::FormShow(TObject*) {
     }
     for (TGuarded w : {gwVexilDev, gwAvCtl, gwMain, gwView, gwMltImg}) {
         TForm* f = Guarded(w);
-        if (f && f->Showing() && !holds_.Holds(f->Handle()))
+        if (f && f->Showing())
             holds_.Hold(f->Handle());
     }
     showingFlag_ = 1;

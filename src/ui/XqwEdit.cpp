@@ -58,8 +58,7 @@ void TfrmMain::SetBusy(bool on) {
         Screen->SetCursor(crHourGlass);
         // One hold among the others (the progress window, a box or a
         // dialog): the window stays disabled while any of them lasts.
-        if (!busyHold_.Holds(Handle()))
-            busyHold_.Hold(Handle());
+        busyHold_.Hold(Handle());
     } else {
         busyHold_.ReleaseAll();
         Screen->SetCursor(crDefault);

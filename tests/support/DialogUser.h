@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -374,6 +375,36 @@ private:
     std::thread thread_;
 };
 
+// Runs tick on the thread that makes this, every 10 ms while it lives, in
+// whatever message loop the thread runs then (its own, a box's or a modal
+// form's): a thread timer, which only a running loop dispatches.
+class ThreadTicker {
+public:
+    explicit ThreadTicker(std::function<void()> tick) : tick_(std::move(tick)) {
+        timer_ = SetTimer(nullptr, 0, 10, Tick);
+        Tickers()[timer_] = this;
+    }
+    ~ThreadTicker() {
+        KillTimer(nullptr, timer_);
+        Tickers().erase(timer_);
+    }
+    ThreadTicker(const ThreadTicker&) = delete;
+    ThreadTicker& operator=(const ThreadTicker&) = delete;
+
+private:
+    static std::map<UINT_PTR, ThreadTicker*>& Tickers() {
+        thread_local std::map<UINT_PTR, ThreadTicker*> tickers;
+        return tickers;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        const auto it = Tickers().find(id);
+        if (it != Tickers().end())
+            it->second->tick_();
+    }
+    std::function<void()> tick_;
+    UINT_PTR timer_ = 0;
+};
+
 // Plays a user at the next box that this thread shows, from inside the box's
 // own message loop on this thread (a thread timer, which only a running loop
 // dispatches), for a test that acts while the box holds the thread. Made
@@ -381,20 +412,11 @@ private:
 // once a box of this process shows, act works it there and ends with the
 // press that closes it. A box that has not shown within a few seconds is an
 // error, and any box that shows after that is cancelled, so that the thread
-// never stays in it. One at a time.
+// never stays in it.
 class InsideBoxUser {
 public:
     InsideBoxUser(std::string label, std::function<void(HWND)> act)
-        : label_(std::move(label)), act_(std::move(act)), start_(GetTickCount()) {
-        active_ = this;
-        timer_ = SetTimer(nullptr, 0, 10, Tick);
-    }
-    ~InsideBoxUser() {
-        KillTimer(nullptr, timer_);
-        active_ = nullptr;
-    }
-    InsideBoxUser(const InsideBoxUser&) = delete;
-    InsideBoxUser& operator=(const InsideBoxUser&) = delete;
+        : label_(std::move(label)), act_(std::move(act)), start_(GetTickCount()) {}
 
     // What went wrong ("" once the box came and was worked).
     std::string error() const {
@@ -408,19 +430,16 @@ private:
     static constexpr DWORD kTimeoutMs = 5000;
     enum State { kWaiting, kWorked, kLate };
 
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        InsideBoxUser* self = active_;
-        if (!self)
-            return;
-        if (self->state_ == kWaiting) {
+    void Tick() {
+        if (state_ == kWaiting) {
             if (HWND box = FindProcessWindow([](HWND) { return true; })) {
-                self->state_ = kWorked; // first: act may run the loop, and this, again
-                self->act_(box);
-            } else if (GetTickCount() - self->start_ > kTimeoutMs) {
-                self->state_ = kLate;
+                state_ = kWorked; // first: act may run the loop, and this, again
+                act_(box);
+            } else if (GetTickCount() - start_ > kTimeoutMs) {
+                state_ = kLate;
             }
         }
-        if (self->state_ == kLate)
+        if (state_ == kLate)
             PostCancelToProcessDialogs();
     }
 
@@ -428,8 +447,7 @@ private:
     std::function<void(HWND)> act_;
     DWORD start_;
     State state_ = kWaiting;
-    UINT_PTR timer_ = 0;
-    static inline InsideBoxUser* active_ = nullptr;
+    ThreadTicker ticker_{[this] { Tick(); }}; // last: it starts once the rest is set
 };
 
 } // namespace testsupport

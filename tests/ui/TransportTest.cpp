@@ -152,19 +152,10 @@ bool Sent(SimClient& sim, int id, const uint8_t* row) {
 
 // Work for the thread that makes this (the main thread), run when another
 // thread asks for it, in whatever loop the main thread runs then (a box's
-// own loop too): a thread timer looks every 10 ms. One at a time.
+// own loop too).
 class WorkOnThisThread {
 public:
-    explicit WorkOnThisThread(std::function<void()> work) : work_(std::move(work)) {
-        active_ = this;
-        timer_ = SetTimer(nullptr, 0, 10, Tick);
-    }
-    ~WorkOnThisThread() {
-        KillTimer(nullptr, timer_);
-        active_ = nullptr;
-    }
-    WorkOnThisThread(const WorkOnThisThread&) = delete;
-    WorkOnThisThread& operator=(const WorkOnThisThread&) = delete;
+    explicit WorkOnThisThread(std::function<void()> work) : work_(std::move(work)) {}
 
     // From another thread: asks for the work and waits until it has run;
     // false when it has not within ms.
@@ -180,17 +171,14 @@ public:
     }
 
 private:
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) {
-        WorkOnThisThread* self = active_;
-        if (!self || !self->asked_.exchange(false))
-            return;
-        self->work_();
-        self->done_ = true;
-    }
     std::function<void()> work_;
     std::atomic<bool> asked_{false}, done_{false};
-    UINT_PTR timer_ = 0;
-    static inline WorkOnThisThread* active_ = nullptr;
+    testsupport::ThreadTicker ticker_{[this] {
+        if (asked_.exchange(false)) {
+            work_();
+            done_ = true;
+        }
+    }};
 };
 
 // A press and a release at a point of the window's client area.
