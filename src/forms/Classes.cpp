@@ -268,6 +268,9 @@ void TThread::Resume() {
 DWORD TThread::WaitFor() {
     if (GetCurrentThreadId() == id_)
         throw Exception("A thread cannot wait for itself");
+    // A box this thread asked the main thread for, running lower on the
+    // main thread's stack, cannot end while it waits here.
+    ReleaseHandOversOf(id_);
     HANDLE h = handle_;
     for (;;) {
         DWORD r = MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT);

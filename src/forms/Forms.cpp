@@ -18,8 +18,6 @@ namespace {
 const char kFormClass[] = "QuillonForm";
 const char kAppClass[] = "QuillonApplication";
 constexpr UINT CM_RELEASE = CM_BASE + 33;
-// To the application window: run a box or dialog of another thread here.
-constexpr UINT CM_RUNTASKMODAL = CM_BASE + 34;
 
 // A close request that reaches a window as a message (a close message from
 // another program, the system's close command, the end of the session) is
@@ -322,8 +320,10 @@ TForm::~TForm() {
         Application->mainForm_ = nullptr;
     if (menu_)
         menu_->WindowHandle = nullptr;
-    if (handle_)
+    if (handle_) {
         ::SetMenu(handle_, nullptr);
+        TTopMostOrder::Ask(handle_, false);
+    }
 }
 
 void TForm::BeforeDestruction() {
@@ -377,8 +377,6 @@ DWORD TForm::WindowExStyle() const {
         ex |= WS_EX_DLGMODALFRAME;
     if (borderStyle_ == bsToolWindow || borderStyle_ == bsSizeToolWin)
         ex |= WS_EX_TOOLWINDOW;
-    if (formStyle_ == fsStayOnTop)
-        ex |= WS_EX_TOPMOST;
     if (Application->mainForm_ == this)
         ex |= WS_EX_APPWINDOW;
     return ex;
@@ -409,8 +407,9 @@ void TForm::UpdateStyle() {
     LONG oldEx = GetWindowLongA(handle_, GWL_EXSTYLE);
     SetWindowLongA(handle_, GWL_EXSTYLE,
                    static_cast<LONG>(WindowExStyle() & ~WS_EX_TOPMOST) | (oldEx & WS_EX_TOPMOST));
-    SetWindowPos(handle_, formStyle_ == fsStayOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(handle_, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    TTopMostOrder::Ask(handle_, formStyle_ == fsStayOnTop);
     UpdateBoundsFromWindow();
 }
 
@@ -535,7 +534,12 @@ void TForm::SetVisible(bool v) {
         if (!visible_)
             return; // hidden again by its show handler
         ApplyPosition();
-        ShowWindow(handle_, SW_SHOW);
+        {
+            // Shown by the program's code: whether the user asked for it or
+            // not, the showing is no sign of the user's coming back.
+            TProgramShows shows;
+            ShowWindow(handle_, SW_SHOW);
+        }
         if (activeControl_ && activeControl_->CanFocus()) {
             ::SetFocus(activeControl_->Handle());
         } else if (HWND first = GetNextDlgTabItem(handle_, nullptr, FALSE)) {
@@ -613,213 +617,6 @@ void TForm::Release() {
         PostMessageA(handle_, CM_RELEASE, 0, 0);
 }
 
-namespace {
-bool TopMost(HWND h) {
-    return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-}
-} // namespace
-
-namespace {
-struct THoldState {
-    int count = 0;
-    bool enabledAfter = true; // the state the window gets when the last hold ends
-};
-std::map<HWND, THoldState>& HoldStates() {
-    static std::map<HWND, THoldState> states;
-    return states;
-}
-} // namespace
-
-void TDisabledHolds::Hold(HWND h) {
-    if (!h || !IsWindow(h) || Holds(h))
-        return;
-    THoldState& state = HoldStates()[h];
-    if (state.count++ == 0)
-        state.enabledAfter = IsWindowEnabled(h) != FALSE;
-    // Also when held already: whatever enabled it behind the holds' back (a
-    // system dialog that ended) is undone.
-    EnableWindow(h, FALSE);
-    held_.push_back(h);
-}
-
-void TDisabledHolds::ReleaseAll() {
-    std::vector<HWND> held;
-    held.swap(held_);
-    for (HWND h : held) {
-        auto it = HoldStates().find(h);
-        if (it == HoldStates().end())
-            continue;
-        if (--it->second.count > 0) {
-            // Still held: a system dialog that ended enables its owner
-            // whatever held it before (Wine's EndDialog does).
-            if (IsWindow(h) && IsWindowEnabled(h))
-                EnableWindow(h, FALSE);
-            continue;
-        }
-        const bool enable = it->second.enabledAfter;
-        HoldStates().erase(it);
-        if (IsWindow(h))
-            EnableWindow(h, enable ? TRUE : FALSE);
-    }
-}
-
-bool TDisabledHolds::Holds(HWND h) const {
-    return std::find(held_.begin(), held_.end(), h) != held_.end();
-}
-
-bool SetStateAfterHolds(HWND h, bool enabled) {
-    auto it = HoldStates().find(h);
-    if (!h || it == HoldStates().end())
-        return false;
-    it->second.enabledAfter = enabled;
-    return true;
-}
-
-bool HasWindowClass(HWND h, const char* name) {
-    char cls[64] = {};
-    return GetClassNameA(h, cls, sizeof cls) && lstrcmpA(cls, name) == 0;
-}
-
-namespace {
-BOOL CALLBACK HideMenuPopup(HWND h, LPARAM) {
-    if (HasWindowClass(h, "#32768") && IsWindowVisible(h))
-        SetWindowPos(h, nullptr, 0, 0, 0, 0,
-                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
-}
-
-// Ends an open menu of the calling thread and the mouse capture, so that a
-// window shown next takes the clicks.
-void EndMenuAndCapture() {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE)) {
-        // A menu of this thread is open: what opens now runs inside the
-        // menu's loop (a sent message, a timer it dispatched). The loop ends
-        // when it runs again; until then its popups would stay up and its
-        // capture would take every click, and the system refuses to release
-        // a menu's capture (ReleaseCapture) while the menu lasts. Setting the
-        // menu of the window that holds the capture (its own menu again)
-        // releases it.
-        EndMenu();
-        EnumThreadWindows(GetCurrentThreadId(), HideMenuPopup, 0);
-        if (HWND cap = GetCapture())
-            SetMenu(cap, GetMenu(cap));
-    }
-    if (HWND cap = GetCapture())
-        SendMessageA(cap, WM_CANCELMODE, 0, 0);
-    ReleaseCapture();
-}
-} // namespace
-
-TTaskWindows::TTaskWindows(HWND except) : except_(except) {
-    EndMenuAndCapture();
-    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
-    // Lowest first, each to the top of the windows that are not topmost: they
-    // keep their order among themselves, above the program's other windows.
-    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it)
-        SetWindowPos(*it, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
-BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
-    auto* t = reinterpret_cast<TTaskWindows*>(l);
-    if (!IsWindowVisible(h))
-        return TRUE;
-    if (TopMost(h))
-        t->lowered_.push_back(h);
-    if (h != t->except_)
-        t->holds_.Hold(h);
-    return TRUE;
-}
-
-void TTaskWindows::Enable() {
-    holds_.ReleaseAll();
-}
-
-void TTaskWindows::RestoreTopMost() {
-    // Lowest first again, so that they keep the order they had on top; one
-    // put back on top meanwhile keeps its place.
-    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it)
-        if (IsWindow(*it) && !TopMost(*it))
-            SetWindowPos(*it, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    lowered_.clear();
-}
-
-namespace {
-// The system's boxes and dialogs (class #32770, not a page inside another)
-// made on this thread while one runs are made topmost. A window manager that
-// keeps a program's new window from taking the focus stacks it just above its
-// owner, under the program's other windows (the stay-on-top ones, lowered
-// meanwhile, among them), and a click on one of those raises it over the box;
-// a topmost box stays above every window that is not, wherever it opens.
-LRESULT CALLBACK TopMostBoxProc(int code, WPARAM w, LPARAM l) {
-    if (code == HC_ACTION) {
-        const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
-        if (cwp->message == WM_INITDIALOG && !(GetWindowLongA(cwp->hwnd, GWL_STYLE) & WS_CHILD) &&
-            HasWindowClass(cwp->hwnd, "#32770"))
-            SetWindowPos(cwp->hwnd, HWND_TOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    return CallNextHookEx(nullptr, code, w, l);
-}
-
-int RunTaskModalHere(const std::function<int()>& run) {
-    const HWND previous = GetActiveWindow();
-    int result;
-    {
-        // The owner is held too: the system then leaves its state alone
-        // when the box ends (it enables only an owner it disabled itself).
-        TTaskWindows tasks(nullptr);
-        const HHOOK hook =
-            SetWindowsHookExA(WH_CALLWNDPROC, TopMostBoxProc, nullptr, GetCurrentThreadId());
-        result = run();
-        if (hook)
-            UnhookWindowsHookEx(hook);
-    }
-    // The keys go back to the window that had them: the system gives the
-    // activation to the box's owner (another window than the one the user
-    // worked in), or keeps it with the hidden application window, where no
-    // key reaches a shown one.
-    const HWND now = GetActiveWindow();
-    if (now != previous && previous && IsWindow(previous) && IsWindowVisible(previous) &&
-        IsWindowEnabled(previous))
-        SetActiveWindow(previous);
-    return result;
-}
-
-struct TMainThreadRun {
-    const std::function<int()>* run;
-    int result = 0;
-};
-} // namespace
-
-int RunTaskModal(const std::function<int()>& run) {
-    if (Application->IsMainThread())
-        return RunTaskModalHere(run);
-    // Another thread (the device's polling thread): the main thread shows it
-    // and this one waits for the answer. Without an application window there
-    // is no main thread's loop to hand it to.
-    const HWND app = Application->ExistingHandle();
-    if (!app)
-        return run();
-    TMainThreadRun call{&run};
-    SendMessageA(app, CM_RUNTASKMODAL, 0, reinterpret_cast<LPARAM>(&call));
-    return call.result;
-}
-
-HWND OwnerFor(const TComponent* asker) {
-    for (const TComponent* c = asker; c; c = c->Owner())
-        if (auto* w = dynamic_cast<const TWinControl*>(c))
-            if (w->HandleAllocated())
-                if (HWND root = GetAncestor(w->Handle(), GA_ROOT))
-                    if (TWinControl::FindControl(root))
-                        return root;
-    if (TForm* main = Application->MainForm())
-        if (main->HandleAllocated())
-            return main->Handle();
-    return Application->Handle();
-}
-
 TModalResult TForm::ShowModal() {
     if (visible_ || !Enabled() || modal_)
         throw Exception("Cannot make a visible window modal");
@@ -828,14 +625,9 @@ TModalResult TForm::ShowModal() {
     TTaskWindows tasks(handle_);
     ModalResult = mrNone;
     modal_ = true;
-    // Topmost while it runs, as the system's boxes are (RunTaskModal).
-    const bool raised = formStyle_ != fsStayOnTop;
-    const auto placeOnTop = [&](bool on) {
-        if (raised)
-            SetWindowPos(handle_, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    };
-    placeOnTop(true);
+    // On top while it runs, as the system's boxes are; ends as Cancel when
+    // the session ends.
+    TModalRun run(handle_, [this] { ModalResult = mrCancel; });
     try {
         Show();
         if (Seams().ModalLoop) {
@@ -862,13 +654,12 @@ TModalResult TForm::ShowModal() {
         tasks.Enable();
         ShowWindow(handle_, SW_HIDE);
         visible_ = false;
-        placeOnTop(false);
-        throw; // the stay-on-top windows go back on top with tasks
+        throw; // the run ends and the stay-on-top windows go back on top
     }
     tasks.Enable();
     modal_ = false;
     Hide();
-    placeOnTop(false);
+    run.Finish();
     tasks.RestoreTopMost();
     if (previous && IsWindow(previous))
         SetActiveWindow(previous);
@@ -1017,8 +808,12 @@ void TForm::WndProc(TMessage& m) {
         m.Result = Application->SessionMayEnd(handle_) ? TRUE : FALSE;
         return;
     case WM_ENDSESSION:
-        if (m.WParam && Application->MainForm() == this)
+        if (m.WParam && Application->MainForm() == this) {
+            // Whatever box shows, from whichever thread: it ends as its safe
+            // answer, and no wait of the close steps waits for it.
+            TSessionEnd ending;
             CloseForSessionEnd();
+        }
         m.Result = 0;
         return;
     case WM_ACTIVATE:
@@ -1075,6 +870,7 @@ TApplication::~TApplication() {
     DestroyComponents();
     if (handle_)
         DestroyWindow(handle_);
+    handle_ = nullptr;
 }
 
 void TApplication::Initialize() {
@@ -1084,6 +880,9 @@ void TApplication::Initialize() {
 }
 
 LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) {
+    LRESULT result = 0;
+    if (ModalRunsAppMessage(h, msg, w, l, result))
+        return result;
     switch (msg) {
     case WM_INITMENUPOPUP:
         TMenuItem::DispatchPopup(reinterpret_cast<HMENU>(w));
@@ -1108,11 +907,6 @@ LRESULT CALLBACK TApplication::AppWndProc(HWND h, UINT msg, WPARAM w, LPARAM l) 
         break;
     case WM_QUERYENDSESSION:
         return Application->SessionMayEnd(h) ? TRUE : FALSE;
-    case CM_RUNTASKMODAL: {
-        auto* call = reinterpret_cast<TMainThreadRun*>(l);
-        GuardedCall([&] { call->result = RunTaskModalHere(*call->run); });
-        return 0;
-    }
     default:
         break;
     }

@@ -3,6 +3,7 @@
 
 #include "forms/Controls.h"
 #include "forms/Menus.h"
+#include "forms/ModalRuns.h"
 
 #include <windows.h>
 
@@ -152,7 +153,7 @@ public:
     bool CloseQuery();
     // Shows the form modally and returns its ModalResult. The program's other
     // windows are held disabled meanwhile (TTaskWindows), and the form is
-    // topmost while it runs, as the system's boxes are (RunTaskModal).
+    // on top while it runs, as the system's boxes are (TModalRun).
     virtual TModalResult ShowModal();
     TModalResult ModalResult = mrNone;
     bool Modal() const { return modal_; }
@@ -233,81 +234,6 @@ protected:
 // True while the system's own size or move loop runs on this thread (a window
 // edge or caption dragged, or a window sized or moved from the keyboard).
 bool InSizeMoveLoop();
-
-// What holds the program's windows disabled: the progress window, a modal
-// form, a system box or dialog, the busy state of a window. Each holder takes
-// a hold on a window and gives it back when it ends. The window is disabled
-// while any hold on it lives and is enabled again only when the last one
-// ends, in whatever order the holders end; then it gets the state it had when
-// the first hold came (a window disabled before stays so), or the one the
-// program gave it meanwhile (TWinControl::SetEnabled on a held window sets
-// that state and leaves the window disabled). Holds are taken and given back
-// on the main thread.
-class TDisabledHolds {
-public:
-    TDisabledHolds() = default;
-    ~TDisabledHolds() { ReleaseAll(); }
-    TDisabledHolds(const TDisabledHolds&) = delete;
-    TDisabledHolds& operator=(const TDisabledHolds&) = delete;
-    // Takes this holder's hold on the window (one per holder: again, it
-    // does nothing).
-    void Hold(HWND h);
-    void ReleaseAll();
-    bool Holds(HWND h) const;
-
-private:
-    std::vector<HWND> held_;
-};
-// Sets the state a held window gets when its last hold ends; false when the
-// window is not held (the caller enables or disables it itself).
-bool SetStateAfterHolds(HWND h, bool enabled);
-
-// The program's other windows while one window of it runs modally: every
-// shown top-level window of the calling thread but the one given is held
-// disabled while this lives (or until Enable), whatever disabled it before.
-// Every shown stay-on-top window of the thread, enabled or not (the one given
-// too), is lowered meanwhile: made not topmost, so that the modal window,
-// shown or made after this, comes above it; RestoreTopMost (or the end of
-// this) puts it on top again, in the order it had. A window shown on top
-// while this lives is left as it is. Runs nest: an inner run lowers only what
-// is on top then, and gives back only that. A menu that is open, and the
-// mouse capture, end first: the modal window takes the clicks.
-class TTaskWindows {
-public:
-    explicit TTaskWindows(HWND except);
-    ~TTaskWindows() {
-        Enable();
-        RestoreTopMost();
-    }
-    TTaskWindows(const TTaskWindows&) = delete;
-    TTaskWindows& operator=(const TTaskWindows&) = delete;
-    void Enable();
-    void RestoreTopMost();
-
-private:
-    static BOOL CALLBACK DisableProc(HWND h, LPARAM l);
-    HWND except_;
-    TDisabledHolds holds_;
-    // Top first, as the system keeps them.
-    std::vector<HWND> lowered_;
-};
-
-// Runs a system box or dialog (run) as the modal forms run,
-// always on the main thread: called on another thread, it hands the run to
-// the main thread and waits for it there (the main thread serves it wherever
-// it takes messages: its loop, a modal loop or a wait that pumps). The
-// program's shown windows, the owner too, are held disabled while it shows,
-// its stay-on-top windows are lowered under it meanwhile (TTaskWindows), the
-// system's boxes and dialogs are topmost while they show, and the window that
-// was active gets the activation back afterwards. Returns what run returned.
-int RunTaskModal(const std::function<int()>& run);
-
-// The window a box or dialog asked for by a component belongs to: the form
-// the component lies on (its root window), else the main form, else the
-// application window; never whichever window happens to be active.
-HWND OwnerFor(const TComponent* asker);
-// Whether the window is of the window class named.
-bool HasWindowClass(HWND h, const char* name);
 
 class TApplication : public TComponent {
 public:

@@ -86,21 +86,36 @@ int SystemMessageBox(HWND owner, const char* text, const char* caption, UINT fla
         UnhookWindowsHookEx(hook);
     t_boxWatch = outer;
     // Anything but Yes (a cancel that still came through because the box
-    // could not be watched, or a box that failed and gave 0) is the answer
-    // that changes nothing: No.
+    // could not be watched, or a box that failed: 0 on Windows, -1 under
+    // Wine) is the answer that changes nothing: No.
     return answer == IDYES ? IDYES : IDNO;
+}
+
+// The answer of a box that cannot show or give its own: the one that changes
+// nothing.
+int SafeAnswer(UINT flags) {
+    switch (flags & MB_TYPEMASK) {
+    case MB_OK:
+        return IDOK;
+    case MB_YESNO:
+        return IDNO;
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    default:
+        return IDCANCEL;
+    }
 }
 
 TSeams MakeSystemSeams() {
     TSeams s;
     s.MessageBox = [](HWND owner, const std::string& text, const std::string& caption, UINT flags) {
-        return RunTaskModal([&] {
-            return SystemMessageBox(owner, text.c_str(), caption.c_str(), flags);
-        });
+        return RunTaskModal(
+            [&] { return SystemMessageBox(owner, text.c_str(), caption.c_str(), flags); },
+            SafeAnswer(flags));
     };
     s.ModalLoop = nullptr;
     s.ExecuteDialog = [](TCommonDialog& d) {
-        return RunTaskModal([&] { return d.ExecuteSystem() ? 1 : 0; }) != 0;
+        return RunTaskModal([&] { return d.ExecuteSystem() ? 1 : 0; }, 0) != 0;
     };
     s.ShellExecute = [](HWND owner, const std::string& verb, const std::string& file,
                         const std::string& params, const std::string& dir, int show) {

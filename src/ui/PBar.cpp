@@ -148,7 +148,7 @@ void TfrmWait::btnErrClick(TObject*) {
 
 void TfrmWait::ShowOnTop() {
     Show();
-    SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    forms::TTopMostOrder::BringForward(Handle());
     Application->ProcessMessages();
 }
 

@@ -14,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -956,6 +957,213 @@ TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
     }
     top->Free();
     topOff->Free();
+}
+
+// Another program with a window of its own (Wine's notepad), ended with the
+// test.
+struct OtherProgram {
+    PROCESS_INFORMATION pi{};
+    HWND window = nullptr;
+    OtherProgram() {
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        char command[] = "notepad.exe";
+        if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                            &pi))
+            return;
+        WaitForInputIdle(pi.hProcess, 10000);
+        for (int i = 0; i < 500 && !window; ++i) {
+            for (HWND w : testsupport::TopLevelWindows(pi.dwProcessId))
+                if (IsWindowVisible(w) && !GetWindow(w, GW_OWNER))
+                    window = w;
+            if (!window)
+                Sleep(20);
+        }
+    }
+    ~OtherProgram() {
+        if (!pi.hProcess)
+            return;
+        TerminateProcess(pi.hProcess, 0);
+        WaitForSingleObject(pi.hProcess, 10000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+};
+
+// The windows of this program that are topmost, by caption.
+std::string TopMostWindowsOfTheProgram() {
+    std::string list;
+    for (HWND w : testsupport::TopLevelWindows(GetCurrentProcessId()))
+        if (testsupport::TopMost(w))
+            list += "\"" + testsupport::WindowText(w) + "\" ";
+    return list;
+}
+
+// Waits (on a thread other than the program's) until the condition holds;
+// false after 5 s.
+bool AwaitOnUserThread(const std::function<bool()>& cond) {
+    for (int i = 0; i < 250; ++i) {
+        if (cond())
+            return true;
+        Sleep(20);
+    }
+    return cond();
+}
+
+// The program's windows are topmost only while it is the one in use: with
+// another program activated none is, and the other program's window lies
+// above them; when the program is activated again, its stay-on-top windows
+// are topmost again in the order they had, and a box that runs is above them
+// and has the keys. A box that the program shows while the other program is
+// in use does not make it the one in use: it is not on top until the user
+// comes back (a key typed in the program).
+TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
+    using testsupport::Above;
+    using testsupport::TopMost;
+    Seams().MessageBox = SystemSeams().MessageBox;
+    TForm* lower = nullptr;
+    TForm* upper = nullptr;
+    Application->CreateForm(lower);
+    Application->CreateForm(upper);
+    lower->SetCaption("Lower");
+    upper->SetCaption("Upper");
+    main->SetCaption("Main");
+    main->Show();
+    for (TForm* f : {lower, upper}) {
+        f->SetFormStyle(fsStayOnTop);
+        f->Show();
+    }
+    ASSERT_TRUE(Above(upper->Handle(), lower->Handle()));
+    OtherProgram other;
+    ASSERT_NE(other.window, nullptr) << "notepad did not start";
+    const HWND np = other.window;
+    const auto activate = [](HWND h) { SetForegroundWindow(h); };
+    // What is wrong with the order while the other program is in use.
+    const auto otherInFront = [&](std::vector<HWND> ours) {
+        std::string wrong;
+        if (std::string t = TopMostWindowsOfTheProgram(); !t.empty())
+            wrong += "on top: " + t + "; ";
+        for (HWND h : ours)
+            if (!Above(np, h))
+                wrong += "\"" + testsupport::WindowText(h) + "\" over the other program; ";
+        return wrong;
+    };
+    const auto stayOnTopBack = [&] {
+        return TopMost(lower->Handle()) && TopMost(upper->Handle()) &&
+               Above(upper->Handle(), lower->Handle()) && Above(lower->Handle(), main->Handle());
+    };
+
+    // No box: away and back.
+    activate(np);
+    EXPECT_TRUE(PumpUntil([&] { return !TopMost(lower->Handle()) && !TopMost(upper->Handle()); }));
+    EXPECT_EQ(otherInFront({lower->Handle(), upper->Handle()}), "");
+    activate(main->Handle());
+    EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after coming back: " << TopMostWindowsOfTheProgram();
+
+    // A box that runs while the user goes to the other program and comes back.
+    {
+        std::string wrong;
+        testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
+                                           if (!AwaitOnUserThread([&] { return TopMost(box); }))
+                                               wrong += "the box not on top at first; ";
+                                           activate(np);
+                                           if (!AwaitOnUserThread([&] { return otherInFront({}).empty(); }))
+                                               wrong += "away: " + otherInFront({box}) + "; ";
+                                           activate(main->Handle());
+                                           if (!AwaitOnUserThread([&] {
+                                                   return TopMost(box) && Above(box, upper->Handle()) &&
+                                                          Above(box, lower->Handle()) &&
+                                                          GetForegroundWindow() == box;
+                                               }))
+                                               wrong += "back: the box not on top with the keys; ";
+                                           testsupport::DialogUser::Press(box, IDOK);
+                                           return std::string();
+                                       }}});
+        Application->MessageBox("While you are away", "Demo Title", MB_OK);
+        for (const std::string& e : user.errors())
+            wrong += e;
+        EXPECT_EQ(wrong, "");
+        EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after the box: " << TopMostWindowsOfTheProgram();
+    }
+
+    // A box that opens while the other program is in use.
+    {
+        activate(np);
+        ASSERT_TRUE(PumpUntil([&] { return !TopMost(upper->Handle()); }));
+        std::string wrong;
+        testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
+                                           Sleep(300); // the box settled
+                                           if (TopMost(box) || TopMost(upper->Handle()))
+                                               wrong += "on top while the other program is in use: " +
+                                                        TopMostWindowsOfTheProgram() + "; ";
+                                           // The user comes back: a key typed in the box.
+                                           testsupport::SendUserInput(testsupport::KeyStroke(VK_SHIFT));
+                                           if (!AwaitOnUserThread([&] {
+                                                   return TopMost(box) && Above(box, upper->Handle());
+                                               }))
+                                               wrong += "back: the box not on top; ";
+                                           testsupport::DialogUser::Press(box, IDOK);
+                                           return std::string();
+                                       }}});
+        Application->MessageBox("The work is done", "Demo Title", MB_OK);
+        for (const std::string& e : user.errors())
+            wrong += e;
+        EXPECT_EQ(wrong, "");
+        EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after the box: " << TopMostWindowsOfTheProgram();
+    }
+    lower->Free();
+    upper->Free();
+}
+
+// A box whose run fails, on the main thread or handed over by another
+// thread, leaves nothing behind: the other windows are enabled, the
+// stay-on-top window is on top again, and a dialog made afterwards outside
+// any modal run is not made topmost (the run's hook is gone). On the main
+// thread the failure reaches the caller; from another thread the exception
+// is shown and the caller gets the safe answer.
+TEST_F(FormsTest, ABoxRunThatFailsLeavesNothingBehindAndAnswersItsSafeAnswer) {
+    TForm* top = nullptr;
+    Application->CreateForm(top);
+    top->SetFormStyle(fsStayOnTop);
+    top->Show();
+    main->Show();
+    const auto failing = [] () -> int { throw Exception("The run failed"); };
+    const struct {
+        const char* name;
+        std::function<void()> run;
+    } cases[] = {
+        {"on the main thread",
+         [&] { EXPECT_THROW(RunTaskModal(failing, IDNO), Exception); }},
+        {"handed over by another thread",
+         [&] {
+             std::atomic<int> answer{-100};
+             std::thread asker([&] { answer = RunTaskModal(failing, IDNO); });
+             EXPECT_TRUE(PumpUntil([&] { return answer != -100; }));
+             asker.join();
+             EXPECT_EQ(answer, IDNO);
+             EXPECT_THAT(boxes, ::testing::Contains(::testing::Field(
+                                    &BoxCall::text, ::testing::HasSubstr("The run failed"))));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        c.run();
+        EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(top->Handle()));
+        EXPECT_TRUE(testsupport::TopMost(top->Handle()));
+        bool boxOnTop = true;
+        testsupport::DialogUser user({{"a later box", [](HWND) { return true; }, [&](HWND box) {
+                                           Sleep(100);
+                                           boxOnTop = testsupport::TopMost(box);
+                                           testsupport::DialogUser::Press(box, IDOK);
+                                           return std::string();
+                                       }}});
+        ::MessageBoxA(main->Handle(), "Outside any run", "Demo Title", MB_OK);
+        EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+        EXPECT_FALSE(boxOnTop) << "the run's hook outlived it";
+    }
+    top->Free();
 }
 
 // The system's question box (Yes and No, no Cancel) answers Yes or No only:

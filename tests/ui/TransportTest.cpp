@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -1219,6 +1220,68 @@ TEST_F(Transport, TheAutomaticCapturesBoxesShowOnTheMainThreadOverTheProgram) {
         EXPECT_EQ(testsupport::ProcessDialogs(), std::vector<HWND>());
         frmAvCtl->Close();
     }
+}
+
+// The session's end, forced while the automatic capture's transfer-fault box
+// shows (the polling thread waits for its answer): the end's close steps
+// stop the polling and end the program within seconds, the box ends as its
+// OK, and no work file is left. It runs alone (transport_session_end): the
+// program has ended after it.
+TEST_F(Transport, AForcedSessionEndWhileTheCapturesBoxShowsEndsTheProgram) {
+    Application->CreateForm(frmAuto);
+    frmAvCtl->RunAutoCaptureDialog = [] { return frmAuto->RunDialog(); };
+    Seams().MessageBox = SystemSeams().MessageBox;
+    sim.Do("set 6 frames=9000");
+    ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
+    const int before = g_Flames->count;
+    modalScript = [&](TForm& f) {
+        auto& d = dynamic_cast<TfrmAuto&>(f);
+        d.rbInterval->SetChecked(true);
+        d.seM2->SetValue(0);
+        d.seS2->SetValue(3);
+        d.seNum->SetValue(3);
+        d.btnExR->Click();
+    };
+    bool answered = false;
+    DWORD answeredInMs = 0;
+    testsupport::DialogUser user(
+        {{"the transfer fault",
+          [&](HWND box) {
+              return testsupport::ReadMessageBox(box).text == CaptureMessage(ccReceiveFailed);
+          },
+          [&](HWND) {
+              // As the system ends the session when the user ends it anyway.
+              const DWORD start = GetTickCount();
+              DWORD_PTR result = 0;
+              answered = SendMessageTimeoutA(frmMain->Handle(), WM_ENDSESSION, TRUE, 0,
+                                             SMTO_NORMAL, 8000, &result) != 0;
+              answeredInMs = GetTickCount() - start;
+              if (!answered) {
+                  // The program's thread hangs and would never report.
+                  std::fprintf(stderr, "FAILED: the end of the session was not answered "
+                                       "within 8 s: the program hangs\n");
+                  std::fflush(stderr);
+                  TerminateProcess(GetCurrentProcess(), 3);
+              }
+              return std::string(); // the box ends by itself
+          }}},
+        60000);
+    SetActiveWindow(frmAvCtl->Handle());
+    frmAvCtl->btnAutoClick(frmAvCtl);
+    ASSERT_TRUE(WaitFor([&] { return g_Flames->count == before + 1 && frmWait->IsShowing(); }));
+    sim.Do("pfault 6 garbage 4");
+    EXPECT_TRUE(WaitFor([] { return Application->Terminated(); }, 60000));
+    EXPECT_EQ(user.errors(), std::vector<std::string>());
+    EXPECT_TRUE(answered) << "the end of the session was not answered within 8 s";
+    EXPECT_LT(answeredInMs, 8000u);
+    EXPECT_EQ(PollRunningFlag, 0);
+    EXPECT_TRUE(WaitFor([] { return testsupport::ProcessDialogs().empty(); }, 5000))
+        << "a box is left";
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((ExeDir() + "\\yxv*.*").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE) << "a work file is left: " << found.cFileName;
+    if (search != INVALID_HANDLE_VALUE)
+        FindClose(search);
 }
 
 } // namespace

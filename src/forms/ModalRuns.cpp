@@ -1,0 +1,744 @@
+#include "forms/ModalRuns.h"
+
+#include "forms/Forms.h"
+
+#include <algorithm>
+#include <map>
+
+namespace forms {
+
+namespace {
+// To the application window: run a box or dialog of another thread here.
+constexpr UINT CM_RUNTASKMODAL = CM_BASE + 34;
+// To the application window: the user came back to the program.
+constexpr UINT CM_COMEBACK = CM_BASE + 35;
+// To the application window: the running box or modal form takes the keys.
+constexpr UINT CM_RUNKEYS = CM_BASE + 36;
+// The application window's timer that looks where the activation went.
+constexpr UINT_PTR kActivationTimer = 0x5143;
+
+bool IsTopMostNow(HWND h) {
+    return (GetWindowLongA(h, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+void SetTopMost(HWND h, bool on) {
+    SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void Remove(std::vector<HWND>& list, HWND h) {
+    list.erase(std::remove(list.begin(), list.end(), h), list.end());
+}
+
+bool Contains(const std::vector<HWND>& list, HWND h) {
+    return std::find(list.begin(), list.end(), h) != list.end();
+}
+
+// A box of another thread that the main thread runs for it. Two own it: the
+// asking thread, which waits for the answer, and the main thread, which runs
+// it; the first answer given stands.
+struct THandOver {
+    std::function<int()> run;
+    int refused = 0;
+    DWORD thread = 0;
+    HANDLE done = nullptr;
+    volatile LONG answered = 0;
+    int result = 0;
+    volatile LONG owners = 2;
+};
+
+void Answer(THandOver* c, int result) {
+    if (InterlockedCompareExchange(&c->answered, 1, 0) == 0) {
+        c->result = result;
+        SetEvent(c->done);
+    }
+}
+
+void Release(THandOver* c) {
+    if (InterlockedDecrement(&c->owners) == 0) {
+        CloseHandle(c->done);
+        delete c;
+    }
+}
+
+// Set for good when the session ends: every thread's wait for a box ends.
+HANDLE SessionEndEvent() {
+    static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+} // namespace
+
+// What these rules keep, on the main thread.
+struct TModalRunsState {
+    // The modal runs, outermost first.
+    std::vector<TModalRun*> runs;
+    // The boxes of other threads being run, for ReleaseHandOversOf.
+    std::vector<THandOver*> serving;
+    // The windows that ask to be on top (the stay-on-top forms).
+    std::vector<HWND> asking;
+    // How many modal runs hold each window lowered.
+    std::map<HWND, int> lowered;
+    // The asking windows' order, top first, when the program lost the
+    // activation: they get it back when the user comes back.
+    std::vector<HWND> order;
+    bool inUse = true;
+    bool sessionEnding = false;
+    // The program shows a window by itself (TProgramShows), or made a box
+    // or modal form while another program is in use: its activation is the
+    // program's doing, not the user's coming back.
+    int programShows = 0;
+    HWND madeAway = nullptr;
+    HHOOK runHook = nullptr;
+    int runHookUsers = 0;
+    HHOOK mouseHook = nullptr;
+    HHOOK keyHook = nullptr;
+
+    static TModalRunsState& Get() {
+        static TModalRunsState state;
+        return state;
+    }
+
+    bool Running(HWND h) const {
+        for (const TModalRun* r : runs)
+            if (r->window_ == h || Contains(r->boxes_, h))
+                return true;
+        return false;
+    }
+    bool Lowered(HWND h) const {
+        auto it = lowered.find(h);
+        return it != lowered.end() && it->second > 0;
+    }
+    bool Wants(HWND h) const {
+        return inUse && !Lowered(h) && (Contains(asking, h) || Running(h));
+    }
+    // Makes the window topmost or not as it should be now; forward brings
+    // one that should be on top to the top of the topmost windows.
+    void Place(HWND h, bool forward = false) const {
+        if (!h || !IsWindow(h))
+            return;
+        const bool wants = Wants(h);
+        if (wants && (forward || !IsTopMostNow(h)))
+            SetTopMost(h, true);
+        else if (!wants && IsTopMostNow(h))
+            SetTopMost(h, false);
+    }
+    // The run's windows, the outermost run's first.
+    std::vector<HWND> RunningWindows() const {
+        std::vector<HWND> list;
+        for (const TModalRun* r : runs) {
+            if (r->window_)
+                list.push_back(r->window_);
+            list.insert(list.end(), r->boxes_.begin(), r->boxes_.end());
+        }
+        return list;
+    }
+
+    // A system box or dialog was made: the innermost run's.
+    void BoxMade(HWND h) {
+        TModalRun* run = runs.back();
+        run->boxes_.push_back(h);
+        if (!inUse)
+            madeAway = h;
+        Place(h);
+        if (run->ended_) // the run ended before its box showed
+            EndDialog(h, IDCANCEL);
+    }
+    void BoxGone(HWND h) {
+        for (TModalRun* r : runs)
+            Remove(r->boxes_, h);
+        if (h == madeAway)
+            madeAway = nullptr;
+    }
+    static void ForThread(TModalRun& run, DWORD thread) { run.forThread_ = thread; }
+    void EndRunsOf(DWORD thread) {
+        const std::vector<TModalRun*> copy = runs;
+        for (auto it = copy.rbegin(); it != copy.rend(); ++it)
+            if (thread == 0 || (*it)->forThread_ == thread)
+                EndRun(*it);
+    }
+
+    int activationChecks = 0;
+    // The program lost the activation: to another program (then none of its
+    // windows is topmost), or to no window (its last shown window went),
+    // which changes nothing. Looked at until a foreground window shows.
+    void CheckActivation(HWND app) {
+        const HWND fg = GetForegroundWindow();
+        if (fg || --activationChecks <= 0)
+            KillTimer(app, kActivationTimer);
+        DWORD process = 0;
+        if (fg)
+            GetWindowThreadProcessId(fg, &process);
+        if (fg && process != GetCurrentProcessId())
+            LoseActivation();
+    }
+    void LoseActivation();
+    void ComeBack();
+    void GiveKeysToRun();
+    void WatchForReturn(bool on);
+    void EndRun(TModalRun* run);
+};
+
+namespace {
+// The top-level windows of the calling thread, top first.
+std::vector<HWND> ThreadWindowsInOrder() {
+    std::vector<HWND> list;
+    const DWORD self = GetCurrentThreadId();
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindowThreadProcessId(h, nullptr) == self)
+            list.push_back(h);
+    return list;
+}
+
+// The window of another program that has the activation, if the system knows
+// one: the program's windows go under it.
+HWND OtherProgramsWindow() {
+    const HWND fg = GetForegroundWindow();
+    if (!fg || fg == GetDesktopWindow() || !IsWindowVisible(fg) || GetAncestor(fg, GA_ROOT) != fg)
+        return nullptr;
+    DWORD process = 0;
+    GetWindowThreadProcessId(fg, &process);
+    return process == GetCurrentProcessId() ? nullptr : fg;
+}
+
+// The user clicks or types in a window of the program while another program
+// is the one in use: the user came back.
+LRESULT CALLBACK ReturnMouseProc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION) {
+        switch (w) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+        case WM_NCMBUTTONDOWN:
+            if (HWND app = Application->ExistingHandle())
+                PostMessageA(app, CM_COMEBACK, 0, 0);
+            break;
+        default:
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+LRESULT CALLBACK ReturnKeyProc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION && !(l & 0x80000000))
+        if (HWND app = Application->ExistingHandle())
+            PostMessageA(app, CM_COMEBACK, 0, 0);
+    return CallNextHookEx(nullptr, code, w, l);
+}
+} // namespace
+
+void TModalRunsState::WatchForReturn(bool on) {
+    if (on && !mouseHook) {
+        mouseHook = SetWindowsHookExA(WH_MOUSE, ReturnMouseProc, nullptr, GetCurrentThreadId());
+        keyHook = SetWindowsHookExA(WH_KEYBOARD, ReturnKeyProc, nullptr, GetCurrentThreadId());
+    } else if (!on) {
+        if (mouseHook)
+            UnhookWindowsHookEx(mouseHook);
+        if (keyHook)
+            UnhookWindowsHookEx(keyHook);
+        mouseHook = keyHook = nullptr;
+    }
+}
+
+void TModalRunsState::LoseActivation() {
+    inUse = false;
+    Application->CancelHint();
+    const std::vector<HWND> ours = ThreadWindowsInOrder();
+    order.clear();
+    for (HWND h : ours)
+        if (Contains(asking, h))
+            order.push_back(h);
+    // Each goes under the other program's window, or under the program's
+    // highest ordinary window, in the order they had: a window put at the
+    // top of the ordinary windows would be raised over the other program.
+    HWND after = OtherProgramsWindow();
+    if (!after)
+        for (HWND h : ours)
+            if (IsWindowVisible(h) && !IsTopMostNow(h)) {
+                after = h;
+                break;
+            }
+    for (HWND h : ours) {
+        if (!IsTopMostNow(h))
+            continue;
+        SetWindowPos(h, after ? after : HWND_NOTOPMOST, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        if (IsTopMostNow(h)) // under a topmost window of the other program
+            SetTopMost(h, false);
+        after = h;
+    }
+    WatchForReturn(true);
+}
+
+void TModalRunsState::ComeBack() {
+    WatchForReturn(false);
+    if (inUse)
+        return;
+    inUse = true;
+    // The stay-on-top windows, lowest first, in the order they had; one that
+    // asked since then above them; the running boxes and modal forms on top,
+    // the innermost highest.
+    std::vector<HWND> back = asking;
+    const auto rank = [&](HWND h) {
+        auto it = std::find(order.begin(), order.end(), h);
+        return it == order.end() ? -1 : static_cast<int>(it - order.begin());
+    };
+    std::stable_sort(back.begin(), back.end(),
+                     [&](HWND a, HWND b) { return rank(a) > rank(b); });
+    for (HWND h : back)
+        if (!Running(h))
+            Place(h, true);
+    for (HWND h : RunningWindows())
+        Place(h, true);
+    if (!runs.empty())
+        if (HWND app = Application->ExistingHandle())
+            PostMessageA(app, CM_RUNKEYS, 0, 0);
+}
+
+void TModalRunsState::GiveKeysToRun() {
+    if (!inUse)
+        return;
+    const std::vector<HWND> running = RunningWindows();
+    for (auto it = running.rbegin(); it != running.rend(); ++it)
+        if (IsWindow(*it) && IsWindowVisible(*it) && IsWindowEnabled(*it)) {
+            if (GetActiveWindow() != *it)
+                SetForegroundWindow(*it);
+            return;
+        }
+}
+
+void TModalRunsState::EndRun(TModalRun* run) {
+    if (run->ended_)
+        return;
+    run->ended_ = true;
+    for (HWND h : run->boxes_)
+        if (IsWindow(h))
+            EndDialog(h, IDCANCEL);
+    if (run->end_)
+        GuardedCall(run->end_);
+}
+
+// ---------------------------------------------------------------------------
+// Holds
+
+namespace {
+struct THoldState {
+    int count = 0;
+    bool enabledAfter = true; // the state the window gets when the last hold ends
+};
+std::map<HWND, THoldState>& HoldStates() {
+    static std::map<HWND, THoldState> states;
+    return states;
+}
+} // namespace
+
+void TDisabledHolds::Hold(HWND h) {
+    if (!h || !IsWindow(h) || Holds(h))
+        return;
+    THoldState& state = HoldStates()[h];
+    if (state.count++ == 0)
+        state.enabledAfter = IsWindowEnabled(h) != FALSE;
+    // Also when held already: whatever enabled it behind the holds' back (a
+    // system dialog that ended) is undone.
+    EnableWindow(h, FALSE);
+    held_.push_back(h);
+}
+
+void TDisabledHolds::ReleaseAll() {
+    std::vector<HWND> held;
+    held.swap(held_);
+    for (HWND h : held) {
+        auto it = HoldStates().find(h);
+        if (it == HoldStates().end())
+            continue;
+        if (--it->second.count > 0) {
+            // Still held: Wine's EndDialog enables a box's owner whatever
+            // held it.
+            if (IsWindow(h) && IsWindowEnabled(h))
+                EnableWindow(h, FALSE);
+            continue;
+        }
+        const bool enable = it->second.enabledAfter;
+        HoldStates().erase(it);
+        if (IsWindow(h))
+            EnableWindow(h, enable ? TRUE : FALSE);
+    }
+}
+
+bool TDisabledHolds::Holds(HWND h) const {
+    return Contains(held_, h);
+}
+
+bool SetStateAfterHolds(HWND h, bool enabled) {
+    auto it = HoldStates().find(h);
+    if (!h || it == HoldStates().end())
+        return false;
+    it->second.enabledAfter = enabled;
+    return true;
+}
+
+bool HasWindowClass(HWND h, const char* name) {
+    char cls[64] = {};
+    return GetClassNameA(h, cls, sizeof cls) && lstrcmpA(cls, name) == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Topmost order
+
+void TTopMostOrder::Ask(HWND h, bool ask) {
+    if (!h)
+        return;
+    auto& s = TModalRunsState::Get();
+    Remove(s.asking, h);
+    if (ask)
+        s.asking.push_back(h);
+    else
+        s.lowered.erase(h);
+    s.Place(h);
+}
+
+void TTopMostOrder::BringForward(HWND h) {
+    auto& s = TModalRunsState::Get();
+    if (s.Wants(h))
+        s.Place(h, true);
+}
+
+bool TTopMostOrder::ProgramInUse() {
+    return TModalRunsState::Get().inUse;
+}
+
+bool TTopMostOrder::IsTopMost(HWND h) {
+    return IsTopMostNow(h);
+}
+
+TProgramShows::TProgramShows() {
+    ++TModalRunsState::Get().programShows;
+}
+
+TProgramShows::~TProgramShows() {
+    --TModalRunsState::Get().programShows;
+}
+
+// ---------------------------------------------------------------------------
+// Modal runs
+
+namespace {
+BOOL CALLBACK HideMenuPopup(HWND h, LPARAM) {
+    if (HasWindowClass(h, "#32768") && IsWindowVisible(h))
+        SetWindowPos(h, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
+// Ends an open menu of the calling thread and the mouse capture, so that a
+// window shown next takes the clicks.
+void EndMenuAndCapture() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (GetGUIThreadInfo(GetCurrentThreadId(), &info) && (info.flags & GUI_INMENUMODE)) {
+        // A menu of this thread is open: what opens now runs inside the
+        // menu's loop (a sent message, a timer it dispatched). The loop ends
+        // when it runs again; until then its popups would stay up and its
+        // capture would take every click, and Wine refuses to release a
+        // menu's capture (ReleaseCapture) while the menu lasts. Under Wine,
+        // setting the menu of the window that holds the capture (its own
+        // menu again) releases it.
+        EndMenu();
+        EnumThreadWindows(GetCurrentThreadId(), HideMenuPopup, 0);
+        if (HWND cap = GetCapture())
+            SetMenu(cap, GetMenu(cap));
+    }
+    if (HWND cap = GetCapture())
+        SendMessageA(cap, WM_CANCELMODE, 0, 0);
+    ReleaseCapture();
+}
+} // namespace
+
+TTaskWindows::TTaskWindows(HWND except) : except_(except) {
+    EndMenuAndCapture();
+    EnumThreadWindows(GetCurrentThreadId(), DisableProc, reinterpret_cast<LPARAM>(this));
+    // Lowest first, each to the top of the windows that are not topmost: they
+    // keep their order among themselves, above the program's other windows.
+    auto& s = TModalRunsState::Get();
+    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it) {
+        ++s.lowered[*it];
+        if (IsTopMostNow(*it))
+            SetTopMost(*it, false);
+    }
+}
+
+BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
+    auto* t = reinterpret_cast<TTaskWindows*>(l);
+    if (!IsWindowVisible(h))
+        return TRUE;
+    // On top, or on top once the user comes back to the program.
+    if (TModalRunsState::Get().Wants(h) || IsTopMostNow(h) ||
+        (!TModalRunsState::Get().inUse && Contains(TModalRunsState::Get().asking, h)))
+        t->lowered_.push_back(h);
+    if (h != t->except_)
+        t->holds_.Hold(h);
+    return TRUE;
+}
+
+void TTaskWindows::Enable() {
+    holds_.ReleaseAll();
+}
+
+void TTaskWindows::RestoreTopMost() {
+    // Lowest first again, so that they keep the order they had on top; one
+    // put back on top meanwhile keeps its place.
+    auto& s = TModalRunsState::Get();
+    for (auto it = lowered_.rbegin(); it != lowered_.rend(); ++it) {
+        auto l = s.lowered.find(*it);
+        if (l != s.lowered.end() && --l->second <= 0)
+            s.lowered.erase(l);
+        s.Place(*it);
+    }
+    lowered_.clear();
+}
+
+namespace {
+// The system's boxes and dialogs (class #32770, not a page inside another)
+// made on this thread while a modal run lasts are the innermost run's: they
+// are on top while it runs and the program is in use. A window manager that
+// keeps a program's new window from taking the focus stacks it just above its
+// owner, under the program's other windows (the stay-on-top ones, lowered
+// meanwhile, among them), and a click on one of those raises it over the box;
+// a topmost box stays above every window that is not, wherever it opens.
+// The box's own showing activates it; that is the program's doing, not the
+// user's coming back.
+LRESULT CALLBACK RunWindowsProc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION) {
+        const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+        auto& s = TModalRunsState::Get();
+        switch (cwp->message) {
+        case WM_INITDIALOG:
+            if (!s.runs.empty() && !(GetWindowLongA(cwp->hwnd, GWL_STYLE) & WS_CHILD) &&
+                HasWindowClass(cwp->hwnd, "#32770"))
+                s.BoxMade(cwp->hwnd);
+            break;
+        case WM_NCDESTROY:
+            s.BoxGone(cwp->hwnd);
+            break;
+        default:
+            break;
+        }
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+} // namespace
+
+TModalRun::TModalRun(HWND window, std::function<void()> end)
+    : window_(window), end_(std::move(end)) {
+    auto& s = TModalRunsState::Get();
+    s.runs.push_back(this);
+    if (s.runHookUsers++ == 0)
+        s.runHook = SetWindowsHookExA(WH_CALLWNDPROC, RunWindowsProc, nullptr, GetCurrentThreadId());
+    if (!s.inUse)
+        s.madeAway = window_;
+    s.Place(window_);
+    if (s.sessionEnding)
+        s.EndRun(this);
+}
+
+void TModalRun::Finish() {
+    if (finished_)
+        return;
+    finished_ = true;
+    auto& s = TModalRunsState::Get();
+    s.runs.erase(std::remove(s.runs.begin(), s.runs.end(), this), s.runs.end());
+    if (--s.runHookUsers == 0 && s.runHook) {
+        UnhookWindowsHookEx(s.runHook);
+        s.runHook = nullptr;
+    }
+    s.Place(window_);
+    boxes_.clear();
+}
+
+namespace {
+int RunTaskModalHere(const std::function<int()>& run, int refused, DWORD forThread) {
+    if (SessionEnding())
+        return refused;
+    const HWND previous = GetActiveWindow();
+    int result;
+    {
+        // The owner is held too: Wine's EndDialog enables it whatever held
+        // it, and the holds then disable it again while another lives.
+        TTaskWindows tasks(nullptr);
+        TModalRun modal(nullptr, nullptr);
+        TModalRunsState::ForThread(modal, forThread);
+        result = run();
+        if (modal.Ended())
+            result = refused;
+    }
+    // The keys go back to the window that had them: the system gives the
+    // activation to the box's owner (another window than the one the user
+    // worked in), or keeps it with the hidden application window, where no
+    // key reaches a shown one.
+    const HWND now = GetActiveWindow();
+    if (now != previous && previous && IsWindow(previous) && IsWindowVisible(previous) &&
+        IsWindowEnabled(previous))
+        SetActiveWindow(previous);
+    return result;
+}
+
+void ServeHandOver(THandOver* c) {
+    auto& s = TModalRunsState::Get();
+    if (!c->answered && !s.sessionEnding) {
+        s.serving.push_back(c);
+        int result = c->refused;
+        GuardedCall([&] { result = RunTaskModalHere(c->run, c->refused, c->thread); });
+        s.serving.erase(std::remove(s.serving.begin(), s.serving.end(), c), s.serving.end());
+        Answer(c, result);
+    }
+    Answer(c, c->refused);
+    Release(c);
+}
+
+// The asking thread's wait: its own sent messages are served meanwhile (the
+// main thread may be sending to its windows), and a hand-over whose
+// application window went away answers the refused answer.
+int AwaitHandOver(THandOver* c, HWND app) {
+    const HANDLE waits[] = {c->done, SessionEndEvent()};
+    for (;;) {
+        const DWORD r = MsgWaitForMultipleObjects(2, waits, FALSE, 500, QS_SENDMESSAGE);
+        if (r == WAIT_OBJECT_0)
+            break;
+        if (r == WAIT_OBJECT_0 + 2) {
+            MSG msg;
+            PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            continue;
+        }
+        if (r == WAIT_TIMEOUT && IsWindow(app))
+            continue;
+        // The session ends, the application window is gone, or the wait
+        // failed: the answer that changes nothing.
+        Answer(c, c->refused);
+        WaitForSingleObject(c->done, INFINITE);
+        break;
+    }
+    return c->result;
+}
+} // namespace
+
+int RunTaskModal(const std::function<int()>& run, int refused) {
+    if (Application->IsMainThread())
+        return RunTaskModalHere(run, refused, 0);
+    if (SessionEnding())
+        return refused;
+    // Another thread (the device's polling thread): the main thread shows it
+    // and this one waits for the answer. Without an application window there
+    // is no main thread's loop to hand it to.
+    const HWND app = Application->ExistingHandle();
+    if (!app)
+        return run();
+    auto* c = new THandOver;
+    c->run = run;
+    c->refused = refused;
+    c->thread = GetCurrentThreadId();
+    c->done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (!c->done) {
+        delete c;
+        return refused;
+    }
+    // Served like a sent message (in the main thread's loop, its modal loops
+    // and its waits that pump), but this thread does not wait inside the
+    // call: it can be given its answer while the box still shows.
+    if (!SendNotifyMessageA(app, CM_RUNTASKMODAL, 0, reinterpret_cast<LPARAM>(c))) {
+        Release(c);
+        Release(c);
+        return refused;
+    }
+    const int result = AwaitHandOver(c, app);
+    Release(c);
+    return result;
+}
+
+TSessionEnd::TSessionEnd() {
+    auto& s = TModalRunsState::Get();
+    s.sessionEnding = true;
+    SetEvent(SessionEndEvent());
+    for (THandOver* c : s.serving)
+        Answer(c, c->refused);
+    s.EndRunsOf(0);
+}
+
+TSessionEnd::~TSessionEnd() {
+    TModalRunsState::Get().sessionEnding = false;
+    ResetEvent(SessionEndEvent());
+}
+
+bool SessionEnding() {
+    return WaitForSingleObject(SessionEndEvent(), 0) == WAIT_OBJECT_0;
+}
+
+void ReleaseHandOversOf(DWORD thread) {
+    if (!Application->IsMainThread())
+        return;
+    auto& s = TModalRunsState::Get();
+    for (THandOver* c : s.serving)
+        if (c->thread == thread)
+            Answer(c, c->refused);
+    if (thread)
+        s.EndRunsOf(thread);
+}
+
+bool ModalRunsAppMessage(HWND app, UINT msg, WPARAM w, LPARAM l, LRESULT& result) {
+    auto& s = TModalRunsState::Get();
+    switch (msg) {
+    case WM_ACTIVATEAPP:
+        KillTimer(app, kActivationTimer);
+        if (!w) {
+            // Looked at once the activation has moved: the system may name
+            // no foreground window until the other program's thread has
+            // taken it.
+            s.activationChecks = 20;
+            SetTimer(app, kActivationTimer, 50, nullptr);
+        } else if (!s.inUse && (s.programShows > 0 || GetActiveWindow() == s.madeAway)) {
+            // Activated by the program's own showing of a window while
+            // another program is in use: the user has not come back.
+            s.madeAway = nullptr;
+        } else {
+            s.ComeBack();
+        }
+        result = 0;
+        return true;
+    case WM_TIMER:
+        if (w != kActivationTimer)
+            return false;
+        s.CheckActivation(app);
+        result = 0;
+        return true;
+    case CM_COMEBACK:
+        s.ComeBack();
+        result = 0;
+        return true;
+    case CM_RUNKEYS:
+        s.GiveKeysToRun();
+        result = 0;
+        return true;
+    case CM_RUNTASKMODAL:
+        ServeHandOver(reinterpret_cast<THandOver*>(l));
+        result = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+
+HWND OwnerFor(const TComponent* asker) {
+    for (const TComponent* c = asker; c; c = c->Owner())
+        if (auto* w = dynamic_cast<const TWinControl*>(c))
+            if (w->HandleAllocated())
+                if (HWND root = GetAncestor(w->Handle(), GA_ROOT))
+                    if (TWinControl::FindControl(root))
+                        return root;
+    if (TForm* main = Application->MainForm())
+        if (main->HandleAllocated())
+            return main->Handle();
+    return Application->Handle();
+}
+
+} // namespace forms
