@@ -1233,7 +1233,7 @@ TEST_F(FormsTest, TheSystemsQuestionBoxAnswersOnlyYesOrNo) {
 
 // A box that opens while a menu of a form is open (a timer the menu's loop
 // runs asks for it, as the session's end or a box of another thread does)
-// takes the clicks: the menu ends first, and a click of the pointer on No
+// takes the clicks: the menu ends first, and a click of the pointer on Yes
 // answers.
 namespace menubox {
 int answer = 0;
@@ -1256,23 +1256,23 @@ TEST_F(FormsTest, ABoxOverAnOpenMenuTakesTheClicks) {
     ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == frm->Handle(); }));
     menubox::answer = 0;
     menubox::inMenu = false;
-    testsupport::DialogUser user({{"the question", [](HWND) { return true; }, [](HWND box) {
-                                       RECT r;
-                                       GetWindowRect(GetDlgItem(box, IDNO), &r);
-                                       const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-                                       testsupport::SendUserInput(
-                                           {testsupport::PointerInput(at),
-                                            testsupport::PointerInput(at, MOUSEEVENTF_LEFTDOWN),
-                                            testsupport::PointerInput(at, MOUSEEVENTF_LEFTUP)});
-                                       return std::string();
-                                   }}});
+    // Inside the box's loop, Yes is clicked with the pointer (a box left
+    // open is cancelled, which answers No).
+    testsupport::InsideBoxUser user("the question", [](HWND box) {
+        RECT r;
+        GetWindowRect(GetDlgItem(box, IDYES), &r);
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        testsupport::SendUserInput({testsupport::PointerInput(at),
+                                    testsupport::PointerInput(at, MOUSEEVENTF_LEFTDOWN),
+                                    testsupport::PointerInput(at, MOUSEEVENTF_LEFTUP)});
+    });
     // The Edit menu opens (as Alt+E does) and its loop runs the timer.
     SetTimer(nullptr, 0, 100, menubox::Ask);
     PostMessageA(frm->Handle(), WM_SYSCOMMAND, SC_KEYMENU, 'e');
     EXPECT_TRUE(PumpUntil([] { return menubox::answer != 0; }));
     EXPECT_TRUE(menubox::inMenu);
-    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
-    EXPECT_EQ(menubox::answer, IDNO);
+    EXPECT_EQ(user.error(), "");
+    EXPECT_EQ(menubox::answer, IDYES);
     GUITHREADINFO info{sizeof info};
     GetGUIThreadInfo(GetCurrentThreadId(), &info);
     EXPECT_EQ(info.flags & GUI_INMENUMODE, 0u);

@@ -5,17 +5,21 @@
 // match accepts, works it (reads what it shows, sets controls, presses a
 // button) and waits for it to close. Whatever goes wrong is kept in errors()
 // for the test to check on its own thread; the window of a step that does
-// not end is closed and any box still open cancelled, so the program's thread
-// never stays stuck in it.
+// not end is closed and any box still open cancelled, and after the last
+// step a box or dialog still up after a few seconds (the last one left open,
+// one more that follows) is cancelled as an error: the program's thread never
+// stays stuck in it.
 #pragma once
 
 #include "UserInput.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,15 +124,30 @@ inline std::vector<HWND> ProcessWindows(const char* className) {
 // The visible dialogs and boxes (class #32770) of this process.
 inline std::vector<HWND> ProcessDialogs() { return ProcessWindows("#32770"); }
 
-// Asks every box and dialog of this process that shows now to close: Cancel,
-// or No where a question has no Cancel (it takes no cancel). Posted, it
-// waits for none; false when none showed.
+inline bool IsDialog(HWND w) {
+    char cls[64] = {};
+    GetClassNameA(w, cls, sizeof cls);
+    return std::string(cls) == "#32770";
+}
+
+// Asks a window to close as a user gives up on it: a box or dialog with
+// Cancel, or No where a question has no Cancel (it takes no cancel); any
+// other window with a close message. Posted, it waits for nothing.
+inline void PostCancel(HWND w) {
+    if (!IsDialog(w)) {
+        PostMessageA(w, WM_CLOSE, 0, 0);
+        return;
+    }
+    const bool no = !GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDNO);
+    PostMessageA(w, WM_COMMAND, no ? IDNO : IDCANCEL, 0);
+}
+
+// Asks every box and dialog of this process that shows now to close
+// (PostCancel); false when none showed.
 inline bool PostCancelToProcessDialogs() {
     const std::vector<HWND> open = ProcessDialogs();
-    for (HWND w : open) {
-        const bool no = !GetDlgItem(w, IDCANCEL) && GetDlgItem(w, IDNO);
-        PostMessageA(w, WM_COMMAND, no ? IDNO : IDCANCEL, 0);
-    }
+    for (HWND w : open)
+        PostCancel(w);
     return !open.empty();
 }
 
@@ -306,6 +325,71 @@ inline std::string RequestCloseInVain(HWND box) {
     return "";
 }
 
+// A window named for a report: a message box (texts and buttons alone) by
+// its caption and its text; a dialog or another window by its caption.
+inline std::string DescribeWindow(HWND w) {
+    if (!IsDialog(w))
+        return "the window \"" + WindowText(w) + "\"";
+    for (HWND child = GetWindow(w, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char cls[32] = {};
+        GetClassNameA(child, cls, sizeof cls);
+        if (lstrcmpiA(cls, "Button") != 0 && lstrcmpiA(cls, "Static") != 0)
+            return "the dialog \"" + WindowText(w) + "\"";
+    }
+    const BoxContents c = ReadMessageBox(w);
+    return "the box \"" + c.caption + "\"" + (c.text.empty() ? "" : " (\"" + c.text + "\")");
+}
+
+// Looks, once a user has done its last step, for what it leaves open: each
+// box and dialog of this process that shows (but those that showed before
+// the user began), and the window of the last step, gets a grace from the
+// first look that finds it; one that still shows after that is reported once
+// and cancelled (PostCancel) at every look, so that the program's thread goes
+// on instead of staying in it.
+class LeftOpenWatch {
+public:
+    static constexpr DWORD kGraceMs = 5000;
+
+    LeftOpenWatch(std::string label, std::vector<HWND> before = {}, HWND lastWorked = nullptr)
+        : label_(std::move(label)), before_(std::move(before)), lastWorked_(lastWorked) {}
+
+    // One look: the reports of the windows whose grace ran out now.
+    std::vector<std::string> Look() {
+        std::vector<HWND> open;
+        for (HWND w : ProcessDialogs())
+            if (std::find(before_.begin(), before_.end(), w) == before_.end())
+                open.push_back(w);
+        if (lastWorked_ && IsWindow(lastWorked_) && IsWindowVisible(lastWorked_) &&
+            std::find(open.begin(), open.end(), lastWorked_) == open.end())
+            open.push_back(lastWorked_);
+        const DWORD now = GetTickCount();
+        std::vector<std::string> reports;
+        for (HWND w : open) {
+            Seen& seen = seen_.try_emplace(w, Seen{now, false}).first->second;
+            if (now - seen.since < kGraceMs)
+                continue;
+            if (!seen.reported) {
+                reports.push_back(label_ + ": " + DescribeWindow(w) + " still showed " +
+                                  std::to_string(kGraceMs) +
+                                  " ms after the last step; it was cancelled");
+                seen.reported = true;
+            }
+            PostCancel(w);
+        }
+        return reports;
+    }
+
+private:
+    struct Seen {
+        DWORD since;
+        bool reported;
+    };
+    std::string label_;
+    std::vector<HWND> before_;
+    HWND lastWorked_;
+    std::map<HWND, Seen> seen_;
+};
+
 class DialogUser {
 public:
     struct Step {
@@ -323,12 +407,16 @@ public:
     };
 
     explicit DialogUser(std::vector<Step> steps, DWORD stepTimeoutMs = 20000)
-        : steps_(std::move(steps)), timeout_(stepTimeoutMs), thread_([this] { Run(); }) {}
+        : steps_(std::move(steps)), timeout_(stepTimeoutMs), before_(ProcessDialogs()),
+          thread_([this] { Run(); }) {}
     ~DialogUser() { Join(); }
     DialogUser(const DialogUser&) = delete;
     DialogUser& operator=(const DialogUser&) = delete;
 
+    // Waits for the steps; after them the user watches (LeftOpenWatch) until
+    // this is called.
     void Join() {
+        joining_ = true;
         if (thread_.joinable())
             thread_.join();
     }
@@ -343,8 +431,12 @@ public:
 
 private:
     void Run() {
+        std::string last = "before the first step";
+        HWND lastWorked = nullptr;
         for (const Step& step : steps_) {
+            last = step.label;
             HWND dialog = AwaitProcessWindow(step.match, timeout_, step.className);
+            lastWorked = dialog;
             if (!dialog) {
                 errors_.push_back(step.label + ": no dialog came");
                 break;
@@ -367,11 +459,19 @@ private:
         }
         if (!errors_.empty())
             CancelProcessDialogs();
+        LeftOpenWatch watch(last, before_, lastWorked);
+        while (!joining_) {
+            for (std::string& report : watch.Look())
+                errors_.push_back(std::move(report));
+            Sleep(20);
+        }
     }
 
     std::vector<Step> steps_;
     DWORD timeout_;
+    std::vector<HWND> before_; // the boxes and dialogs that showed before it began
     std::vector<std::string> errors_;
+    std::atomic<bool> joining_{false};
     std::thread thread_;
 };
 
@@ -411,34 +511,43 @@ private:
 // just before the call that shows the box: it looks again every 10 ms, and
 // once a box of this process shows, act works it there and ends with the
 // press that closes it. A box that has not shown within a few seconds is an
-// error, and any box that shows after that is cancelled, so that the thread
-// never stays in it.
+// error, and any box that shows after that is cancelled; so is, as an error,
+// a box still open a few seconds after act (LeftOpenWatch): the thread never
+// stays in it.
 class InsideBoxUser {
 public:
     InsideBoxUser(std::string label, std::function<void(HWND)> act)
         : label_(std::move(label)), act_(std::move(act)), start_(GetTickCount()) {}
 
-    // What went wrong ("" once the box came and was worked).
+    // What went wrong ("" once the box came, was worked and closed).
     std::string error() const {
-        if (state_ == kWorked)
-            return "";
-        return label_ + ": no box showed" +
-               (state_ == kLate ? " within " + std::to_string(kTimeoutMs) + " ms" : "");
+        std::string error;
+        if (state_ == kWaiting || state_ == kLate)
+            error = label_ + ": no box showed" +
+                    (state_ == kLate ? " within " + std::to_string(kTimeoutMs) + " ms" : "");
+        for (const std::string& report : leftOpen_)
+            error += (error.empty() ? "" : "; ") + report;
+        return error;
     }
 
 private:
     static constexpr DWORD kTimeoutMs = 5000;
-    enum State { kWaiting, kWorked, kLate };
+    enum State { kWaiting, kActing, kWorked, kLate };
 
     void Tick() {
         if (state_ == kWaiting) {
             if (HWND box = FindProcessWindow([](HWND) { return true; })) {
-                state_ = kWorked; // first: act may run the loop, and this, again
+                state_ = kActing; // first: act may run the loop, and this, again
                 act_(box);
+                watch_ = std::make_unique<LeftOpenWatch>(label_, std::vector<HWND>{}, box);
+                state_ = kWorked;
             } else if (GetTickCount() - start_ > kTimeoutMs) {
                 state_ = kLate;
             }
         }
+        if (state_ == kWorked)
+            for (std::string& report : watch_->Look())
+                leftOpen_.push_back(std::move(report));
         if (state_ == kLate)
             PostCancelToProcessDialogs();
     }
@@ -447,6 +556,8 @@ private:
     std::function<void(HWND)> act_;
     DWORD start_;
     State state_ = kWaiting;
+    std::unique_ptr<LeftOpenWatch> watch_; // once act is done
+    std::vector<std::string> leftOpen_;
     ThreadTicker ticker_{[this] { Tick(); }}; // last: it starts once the rest is set
 };
 
