@@ -2,6 +2,7 @@
 // packages and older albums (layout in ImageAlbum.h).
 #include "engine/ImageAlbum.h"
 
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -144,8 +145,7 @@ ImportStart AskBeforeImport() {
         SendMessageA(wait, WM_WAITCLOSE, 0, 0);
     const std::string text = g_Lang ? g_Lang->GetText("MSG_ADDALBUM") : std::string();
     const std::string title = forms::Application ? forms::Application->Title() : std::string();
-    const bool fresh = forms::Seams().MessageBox(g_MainWindowLink.handle, text, title,
-                                                 MB_YESNO | MB_ICONQUESTION) != IDNO;
+    const bool fresh = AskYesNo(g_MainWindowLink.handle, text);
     ImportStart start = ImportStart::Append;
     if (fresh) {
         // New asks to save a changed album; a save that was cancelled or

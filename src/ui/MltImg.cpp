@@ -1,5 +1,6 @@
 #include "ui/MltImg.h"
 
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
@@ -429,10 +430,7 @@ void TfrmMltImg::OnImageAdded(TMessage& m) {
 bool TfrmMltImg::ConfirmOverwrite(const std::string& path) {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return true;
-    const int answer =
-        Seams().MessageBox(Handle(), LangText("MSG_SAVEOW1") + "\n" + LangText("MSG_SAVEOW2"),
-                           Application->Title(), MB_YESNO | MB_ICONQUESTION);
-    if (answer == IDNO)
+    if (!AskYesNo(Handle(), LangText("MSG_SAVEOW1") + "\n" + LangText("MSG_SAVEOW2")))
         return false;
     Application->ProcessMessages();
     // The old file stays until the new sheet is complete (ComposeSheet
@@ -554,8 +552,7 @@ void TfrmMltImg::btnSaveClick(TObject*) {
         // Stop is the user's own choice: nothing written, nothing to say.
         if (stopped)
             return;
-        Seams().MessageBox(Handle(), LangText("MSG_SAVE_ERR"), Application->Title(),
-                           MB_OK | MB_ICONERROR);
+        ShowError(Handle(), LangText("MSG_SAVE_ERR"));
         return;
     }
     if (g_Profile)

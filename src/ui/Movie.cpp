@@ -9,10 +9,17 @@ using formparts::Make;
 
 TfrmMovie* frmMovie = nullptr;
 
+// The chooser runs as the library's boxes and dialogs run (RunTaskModal): the
+// program's other windows are held disabled and its stay-on-top ones lowered
+// under it while it shows, and it is topmost.
 TCompressorChooser g_CompressorChooser = [](HWND parent, UINT flags, void* input, void* data,
                                             COMPVARS* compVars, const char* title) {
-    return ICCompressorChoose(parent, flags, input, data, compVars,
-                              const_cast<LPSTR>(title)) != FALSE;
+    const int chosen = RunTaskModal([&] {
+        return ICCompressorChoose(parent, flags, input, data, compVars, const_cast<LPSTR>(title))
+                   ? 1
+                   : 0;
+    });
+    return chosen != 0;
 };
 
 TfrmMovie::TfrmMovie(TComponent* AOwner) : TForm(AOwner) {

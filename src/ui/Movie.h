@@ -16,7 +16,8 @@
 class TCSpinEdit;
 
 // The system's compressor chooser (ICCompressorChoose): parent window, flags,
-// input format, data, compressor state, title; true when the user chose.
+// input format, data, compressor state, title; true when the user chose. It
+// runs as the library runs the system's boxes and dialogs (RunTaskModal).
 // Tests replace it.
 using TCompressorChooser =
     std::function<bool(HWND, UINT, void*, void*, COMPVARS*, const char*)>;

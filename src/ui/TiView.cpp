@@ -1,5 +1,6 @@
 #include "ui/TiView.h"
 
+#include "engine/Boxes.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Profile.h"
@@ -53,14 +54,6 @@ HGLOBAL ResampledTo(HGLOBAL image, int w, int h) {
 
 std::string LangText(const char* key) {
     return g_Lang ? g_Lang->GetText(key) : std::string();
-}
-
-int Ask(HWND owner, const std::string& text) {
-    return Seams().MessageBox(owner, text, Application->Title(), MB_YESNO | MB_ICONQUESTION);
-}
-
-void ShowError(HWND owner, const std::string& text) {
-    Seams().MessageBox(owner, text, Application->Title(), MB_OK | MB_ICONERROR);
 }
 
 bool IsSelected(int index) {
@@ -485,7 +478,7 @@ bool TfrmTiView::CheckCardFolder() {
     const std::string folder = std::string(1, letter) + ":\\TITLES";
     if (FileName(folder + "\\Dummy").CheckDir(false))
         return true;
-    if (Ask(Handle(), LangText("MSG_NOTIFOLDER1") + "\n" + LangText("MSG_NOTIFOLDER2")) == IDNO)
+    if (!AskYesNo(Handle(), LangText("MSG_NOTIFOLDER1") + "\n" + LangText("MSG_NOTIFOLDER2")))
         return false;
     // A card that refuses the folder (write-protected, full) is said so.
     if (!FileName(folder + "\\Dummy").CheckDir(true)) {

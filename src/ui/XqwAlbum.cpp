@@ -4,6 +4,7 @@
 #include "ui/XqwMain.h"
 
 #include "engine/Asct.h"
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/ImageAlbum.h"
@@ -95,7 +96,7 @@ bool TfrmMain::SaveAlbum() {
     association.ProgramId = Msg("ALBUM_NAME");
     // Without a program id there is no key to write.
     if (!association.ProgramId.empty() && !association.IsRegistered() &&
-        Ask(Msg("MSG_ASSOCIATE1") + "\n" + Msg("MSG_ASSOCIATE2")))
+        AskYesNo(Handle(), Msg("MSG_ASSOCIATE1") + "\n" + Msg("MSG_ASSOCIATE2")))
         association.Register();
     return saved;
 }

@@ -3,6 +3,7 @@
 // the selection commands and properties, with the small routines they share.
 #include "ui/XqwMain.h"
 
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Messages.h"
@@ -35,6 +36,28 @@ void SendToWait(UINT msg, WPARAM wParam, LPARAM lParam) {
         SendMessageA(frmWait->Handle(), msg, wParam, lParam);
 }
 
+// The busy state of the album window while a command changes the album: the
+// hourglass from the start, and from Hold on the window disabled (one hold
+// among the others: the progress window, a box or a dialog; it stays disabled
+// while any of them lasts). Its end, on every way out, an exception too,
+// gives the window back the state it had and the normal cursor, so that it
+// takes input and close requests again.
+class TBusyScope {
+public:
+    TBusyScope() { Screen->SetCursor(crHourGlass); }
+    explicit TBusyScope(HWND window) : TBusyScope() { Hold(window); }
+    ~TBusyScope() {
+        hold_.ReleaseAll();
+        Screen->SetCursor(crDefault);
+    }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+    void Hold(HWND window) { hold_.Hold(window); }
+
+private:
+    TDisabledHolds hold_;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -51,18 +74,6 @@ std::vector<std::string> SortedNames(const std::vector<std::string>& names) {
     std::vector<std::string> sorted = names;
     std::stable_sort(sorted.begin(), sorted.end());
     return sorted;
-}
-
-void TfrmMain::SetBusy(bool on) {
-    if (on) {
-        Screen->SetCursor(crHourGlass);
-        // One hold among the others (the progress window, a box or a
-        // dialog): the window stays disabled while any of them lasts.
-        busyHold_.Hold(Handle());
-    } else {
-        busyHold_.ReleaseAll();
-        Screen->SetCursor(crDefault);
-    }
 }
 
 void TfrmMain::ReleaseClipboard() {
@@ -82,6 +93,11 @@ bool TfrmMain::LoadFile(const std::string& path, int index) {
 void TfrmMain::LoadFileList(const std::vector<std::string>& names, int index) {
     std::string caption = Application->Title();
     SendToWait(WM_WAITOPEN, reinterpret_cast<WPARAM>(&caption), 1);
+    // The progress window holds the other windows disabled: it closes on
+    // every way out of the load, an exception too.
+    struct TWaitCloser {
+        ~TWaitCloser() { SendToWait(WM_WAITCLOSE, 0, 0); }
+    } closer;
     const std::vector<std::string> sorted = SortedNames(names);
     // The thumbnails of the files ahead are made meanwhile on worker threads.
     ThumbnailPrefetch prefetch(sorted);
@@ -96,7 +112,6 @@ void TfrmMain::LoadFileList(const std::vector<std::string>& names, int index) {
         else if (g_ImageOpe->LastError == ieAlbumFull)
             break;
     }
-    SendToWait(WM_WAITCLOSE, 0, 0);
 }
 
 void TfrmMain::OnImageAdded(TMessage& m) {
@@ -146,14 +161,12 @@ void TfrmMain::OnInsertFiles(TMessage& m) {
     // as the drop target refuses a drop then.
     if (!TakesFilesIn(Handle()))
         return;
-    Screen->SetCursor(crHourGlass);
+    TBusyScope busy;
     Application->ProcessMessages();
     // What ran meanwhile may have started work or disabled the window.
-    if (!TakesFilesIn(Handle())) {
-        Screen->SetCursor(crDefault);
+    if (!TakesFilesIn(Handle()))
         return;
-    }
-    SetBusy(true);
+    busy.Hold(Handle());
     g_Flames->UpdateSelection();
     int index = static_cast<int>(m.WParam);
     const int count = static_cast<int>(m.LParam);
@@ -164,7 +177,6 @@ void TfrmMain::OnInsertFiles(TMessage& m) {
     LoadFileList(DroppedNames, index);
     // Gap slots whose files did not load go again.
     g_Flames->RemoveVacant();
-    SetBusy(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,7 +193,7 @@ void TfrmMain::ShowFrameLimitMessage(HWND owner) {
 bool TfrmMain::ConfirmOverwrite(const std::string& path) {
     if (!FileName(path).Exists())
         return true;
-    if (!Ask(Msg("MSG_SAVEOW1") + "\n" + Msg("MSG_SAVEOW2")))
+    if (!AskYesNo(Handle(), Msg("MSG_SAVEOW1") + "\n" + Msg("MSG_SAVEOW2")))
         return false;
     // The old file is only replaced once the new one is written; here it must
     // merely be replaceable (not held open by another program). Its
@@ -206,7 +218,7 @@ bool TfrmMain::EnsureSelection() {
     g_Flames->UpdateSelection();
     if (g_Flames->selectedCount > 0)
         return true;
-    if (!Ask(Msg("MSG_NOSELECT1") + "\n" + Msg("MSG_NOSELECT2")))
+    if (!AskYesNo(Handle(), Msg("MSG_NOSELECT1") + "\n" + Msg("MSG_NOSELECT2")))
         return false;
     mnuAllSelClick(this);
     return true;
@@ -295,7 +307,7 @@ void TfrmMain::mnuCopyClick(TObject*) {
 void TfrmMain::mnuCutClick(TObject*) {
     if (!OpenClipboard(Handle()))
         return;
-    SetBusy(true);
+    TBusyScope busy(Handle());
     std::vector<int> listed;
     const bool placed = PutSelectionOnClipboard(&listed);
     CloseClipboard();
@@ -314,7 +326,6 @@ void TfrmMain::mnuCutClick(TObject*) {
         g_Flames->DeleteSelected(false);
         AlbumChanged = 1;
     }
-    SetBusy(false);
 }
 
 void TfrmMain::mnuPasteClick(TObject*) {
@@ -364,14 +375,13 @@ void TfrmMain::mnuDeleteClick(TObject*) {
     const int selected = g_Flames->selectedCount;
     if (selected == 0)
         return;
-    if (!Ask(Msg("MSG_DEL1") + IntToStr(selected) + Msg("MSG_DEL2")))
+    if (!AskYesNo(Handle(), Msg("MSG_DEL1") + IntToStr(selected) + Msg("MSG_DEL2")))
         return;
     // A file list on the clipboard would name the deleted files.
     ReleaseClipboard();
-    SetBusy(true);
+    TBusyScope busy(Handle());
     g_Flames->DeleteSelected(true);
     AlbumChanged = 1;
-    SetBusy(false);
 }
 
 void TfrmMain::mnuAllSelClick(TObject*) {

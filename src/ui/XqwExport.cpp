@@ -5,6 +5,7 @@
 // only a complete one replaces it (WriteReplacing).
 #include "ui/XqwMain.h"
 
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Messages.h"
@@ -151,11 +152,11 @@ void TfrmMain::mnuImgSaveClick(TObject*) {
         if (g_Flames->selectedCount == 1 || i >= g_Flames->lastSelected)
             return;
         if (r == 1) {
-            if (Ask(Msg("MSG_IMG_SAVE"))) {
+            if (AskYesNo(Handle(), Msg("MSG_IMG_SAVE"))) {
                 SaveRestUnattended(i + 1);
                 return;
             }
-        } else if (Ask(Msg("MSG_STOP_SAVE"))) {
+        } else if (AskYesNo(Handle(), Msg("MSG_STOP_SAVE"))) {
             return;
         }
     }
@@ -205,7 +206,7 @@ void TfrmMain::mnuFmtClick(TObject*) {
             if (fmt.Cancelled) {
                 if (selected == 1)
                     return finish(false);
-                if (!Ask(stopText))
+                if (!AskYesNo(Handle(), stopText))
                     continue;
                 return finish(true);
             }
@@ -254,7 +255,7 @@ void TfrmMain::mnuFmtClick(TObject*) {
             return finish(true);
         if (unattended || i >= g_Flames->lastSelected)
             continue;
-        if (Ask(sameText)) {
+        if (AskYesNo(Handle(), sameText)) {
             unattended = true;
             OpenProgress(3);
         }

@@ -1,5 +1,6 @@
 #include "ui/XqwMain.h"
 
+#include "engine/Boxes.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
 #include "engine/Messages.h"
@@ -42,15 +43,6 @@ bool IsBlank(char c) {
 
 std::string TfrmMain::Msg(const char* key) {
     return g_Lang ? g_Lang->GetText(key) : std::string();
-}
-
-bool TfrmMain::Ask(const std::string& text) {
-    return Seams().MessageBox(Handle(), text, Application->Title(), MB_YESNO | MB_ICONQUESTION) !=
-           IDNO;
-}
-
-void TfrmMain::ShowError(HWND owner, const std::string& text) {
-    Seams().MessageBox(owner, text, Application->Title(), MB_OK | MB_ICONERROR);
 }
 
 std::string CommandLineTail(const std::string& commandLine) {
@@ -470,7 +462,7 @@ int TfrmMain::AlbumCount() const {
 bool TfrmMain::AskSaveAlbum() {
     if (AlbumChanged != 1 || AlbumCount() == 0)
         return true;
-    if (!Ask(Msg("MSG_SAVE1") + "\n" + Msg("MSG_SAVE2")))
+    if (!AskYesNo(Handle(), Msg("MSG_SAVE1") + "\n" + Msg("MSG_SAVE2")))
         return true;
     return SaveAlbum();
 }
@@ -482,7 +474,7 @@ void TfrmMain::FormCloseQuery(TObject*, bool& CanClose) {
         CanClose = false;
         return;
     }
-    CanClose = Ask(Msg("MSG_CLOSE"));
+    CanClose = AskYesNo(Handle(), Msg("MSG_CLOSE"));
 }
 
 void TfrmMain::FormClose(TObject*, TCloseAction&) {

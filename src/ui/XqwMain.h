@@ -294,11 +294,6 @@ protected:
 
     // A program text of the language store (empty when there is none).
     static std::string Msg(const char* key);
-    // A Yes/No question box with the application title as caption; any answer
-    // other than No counts as Yes.
-    bool Ask(const std::string& text);
-    // An error box with the application title as caption.
-    static void ShowError(HWND owner, const std::string& text);
 
 private:
     // The panel's parts: binding the handlers, the two icon bars and their
@@ -310,9 +305,6 @@ private:
     // Shows the bar of the page (1 Import, 0 Export) and hides the other.
     void SetPageBars(int page);
     bool MultiImageShowing() const;
-    // Hourglass and the window disabled while on; off gives the window back
-    // the enabled state that on found, and the normal cursor.
-    void SetBusy(bool on);
     // Puts the selection's file list on the clipboard; true when it is there.
     // When listed is given, it receives the album indexes the list names.
     bool PutSelectionOnClipboard(std::vector<int>* listed = nullptr);
@@ -327,8 +319,6 @@ private:
                             bool visible);
     forms::TImageList* NewImageList(const char* name, int width, int height, const char* resource);
     forms::TLabel* NewTabLabel(const char* name, const char* caption, int tag, int left, int width);
-    // The busy state's hold on the window (SetBusy).
-    forms::TDisabledHolds busyHold_;
     bool importIconOff_[3] = {};
     bool exportIconOff_[8] = {};
 };

@@ -4,6 +4,7 @@
 // XqwMovieHtml.cpp.)
 #include "ui/XqwMain.h"
 
+#include "engine/Boxes.h"
 #include "engine/Dcfdata.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"

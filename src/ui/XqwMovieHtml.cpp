@@ -3,6 +3,7 @@
 // progress window, then the writer and the offer to open the result.
 #include "ui/XqwMain.h"
 
+#include "engine/Boxes.h"
 #include "engine/Frames.h"
 #include "engine/Html.h"
 #include "engine/Image.h"
@@ -96,7 +97,7 @@ void TfrmMain::mnuMovieClick(TObject*) {
         return;
     }
     g_Profile->WriteString(ini::INIT, ini::MOVIE, folder);
-    if (Ask(Msg("MSG_PLAYMOVIE")))
+    if (AskYesNo(Handle(), Msg("MSG_PLAYMOVIE")))
         Seams().ShellExecute(Handle(), "", path, "", "", SW_SHOWNORMAL);
 }
 
@@ -174,7 +175,7 @@ void TfrmMain::mnuHTMLClick(TObject*) {
         return;
     }
     g_Profile->WriteString(ini::INIT, ini::HTML, folder);
-    if (Ask(Msg("MSG_HTMDISP")))
+    if (AskYesNo(Handle(), Msg("MSG_HTMDISP")))
         Seams().ShellExecute(Handle(), "open",
                              AnsiLowerCase(writer.OutputFolder + writer.Name + ".htm"), "", "",
                              SW_SHOWNORMAL);

@@ -442,6 +442,11 @@ TEST_F(AlbumFiles, TheQuestionBeforeAnImport) {
     const std::string package = Albums("good.qka");
     const Case cases[] = {
         {"add to the album", {IDNO}, {}, 1, true, 9, 1},
+        // Only Yes starts a new album: a cancel, or a box that could not
+        // show, adds to the album as No does.
+        {"cancelled: add", {IDCANCEL}, {}, 1, true, 9, 1},
+        {"failed box: add", {0}, {}, 1, true, 9, 1},
+        {"failed box (-1): add", {-1}, {}, 1, true, 9, 1},
         {"new album, not saved", {IDYES, IDNO}, {}, 2, true, 7, 0},
         {"new album, save cancelled", {IDYES, IDYES}, {}, 2, false, 2, 1},
         {"new album, saved", {IDYES, IDYES}, {dir / "kept.qka"}, 2, true, 7, 0},

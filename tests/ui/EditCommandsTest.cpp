@@ -551,6 +551,84 @@ TEST_F(EditCommands, OverwriteQuestion) {
     EXPECT_EQ(boxes[3].flags, static_cast<UINT>(MB_OK | MB_ICONERROR));
 }
 
+// The album window's questions act on Yes only: No, a cancel and a box that
+// could not show (0, -1) leave the album and the file asked about as they were.
+TEST_F(EditCommands, QuestionsActOnYesOnly) {
+    main->LoadFileList(Pictures(1, 3), 0);
+    const std::string file = dir / "out.jpg";
+    ASSERT_TRUE(WriteFileBytes(file, "old"));
+    const struct {
+        const char* what;
+        std::function<bool()> ask; // true when the command acted
+    } questions[] = {
+        {"overwrite", [&] { return main->ConfirmOverwrite(file); }},
+        {"selection",
+         [&] {
+             Select({});
+             return main->EnsureSelection() && g_Flames->selectedCount == 3;
+         }},
+        {"delete",
+         [&] {
+             Select({1});
+             main->mnuDelete->Click();
+             return g_Flames->count == 2;
+         }},
+    };
+    const struct {
+        const char* what;
+        int answer;
+        bool acts;
+    } replies[] = {
+        {"No", IDNO, false},          {"cancel", IDCANCEL, false}, {"failed box", 0, false},
+        {"failed box (-1)", -1, false}, {"Yes", IDYES, true},
+    };
+    for (const auto& q : questions)
+        for (const auto& r : replies) {
+            SCOPED_TRACE(std::string(q.what) + ", " + r.what);
+            // Three pictures again after a delete.
+            if (g_Flames->count != 3) {
+                while (g_Flames->count)
+                    g_Flames->RemoveLast();
+                main->LoadFileList(Pictures(1, 3), 0);
+            }
+            boxes.clear();
+            answers = {r.answer};
+            EXPECT_EQ(q.ask(), r.acts);
+            EXPECT_EQ(boxes.size(), 1u);
+        }
+    std::string bytes;
+    EXPECT_TRUE(ReadFileBytes(file, bytes));
+    EXPECT_EQ(bytes, "old");
+}
+
+// A list load that ends in an exception (here the engine's report of an added
+// picture throws) gives the album window back all the same: the progress
+// window closes, the window is enabled with the normal cursor, and a close
+// request reaches the close steps (their question).
+TEST_F(EditCommands, ALoadThatThrowsLeavesTheWindowEnabledAndClosable) {
+    const auto reportChange = g_MainWindowLink.SetAlbumChanged;
+    g_MainWindowLink.SetAlbumChanged = [] { throw Exception("the load failed"); };
+    std::vector<std::string> shown;
+    Application->OnException = [&](TObject*, const std::string& text) { shown.push_back(text); };
+    DroppedNames = Pictures(1, 2);
+    SendMessageA(main->Handle(), WM_INSERTFILES, static_cast<WPARAM>(-1), 2);
+    g_MainWindowLink.SetAlbumChanged = reportChange;
+    Application->OnException = nullptr;
+    EXPECT_EQ(shown, (std::vector<std::string>{"the load failed"}));
+    EXPECT_FALSE(IsWindowVisible(frmWait->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(main->Handle()));
+    EXPECT_EQ(Screen->Cursor(), crDefault);
+
+    boxes.clear();
+    answers = {IDNO}; // the window stays
+    CloseCounter closes(main->Handle());
+    PostMessageA(main->Handle(), WM_CLOSE, 0, 0);
+    Application->ProcessMessages();
+    EXPECT_EQ(closes.Count(), 1);
+    EXPECT_EQ(uitest::BoxTexts(boxes), (std::vector<std::string>{Text("MSG_CLOSE")}));
+    EXPECT_TRUE(IsWindowVisible(main->Handle()));
+}
+
 TEST_F(EditCommands, NewAsksToSaveAChangedAlbumAndKeepsItWhenTheSaveFails) {
     const std::string save = Text("MSG_SAVE1") + "\n" + Text("MSG_SAVE2");
     struct Case {

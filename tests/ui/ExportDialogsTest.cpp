@@ -332,6 +332,40 @@ TEST_F(ExportDialogs, RealCompressorChooserCancelAndFullFrames) {
     m->CompVars.fccHandler = savedHandler;
 }
 
+// The real chooser runs as the library's system boxes and dialogs run: while
+// it shows it belongs to the movie dialog, is topmost, and the program's
+// other windows are held disabled (the main window too, which the chooser
+// alone would leave enabled); afterwards both windows are enabled again.
+TEST_F(ExportDialogs, RealCompressorChooserRunsAsTheSystemDialogsRun) {
+    TfrmMovie* m = frmMovie;
+    mainForm->Show();
+    m->Show();
+    const HWND main = mainForm->Handle(), movie = m->Handle();
+    const auto chooser = [](HWND d) {
+        return FindWindowExA(d, nullptr, "ComboBox", nullptr) != nullptr;
+    };
+    bool mainEnabled = true, movieEnabled = true, topmost = false;
+    HWND owner = nullptr;
+    DialogUser user({{"Cancel", chooser, [&](HWND d) {
+                          owner = GetWindow(d, GW_OWNER);
+                          topmost = (GetWindowLongA(d, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+                          mainEnabled = IsWindowEnabled(main) != FALSE;
+                          movieEnabled = IsWindowEnabled(movie) != FALSE;
+                          DialogUser::Press(d, IDCANCEL);
+                          return std::string();
+                      }}});
+    m->btnComp->Click();
+    EXPECT_THAT(user.errors(), ::testing::IsEmpty());
+    EXPECT_EQ(owner, movie);
+    EXPECT_TRUE(topmost);
+    EXPECT_FALSE(mainEnabled);
+    EXPECT_FALSE(movieEnabled);
+    EXPECT_TRUE(IsWindowEnabled(main));
+    EXPECT_TRUE(IsWindowEnabled(movie));
+    m->Hide();
+    mainForm->Hide();
+}
+
 // First run without settings: "My Pictures", black on white, limit on at
 // 480; OK stores all four settings.
 TEST_F(ExportDialogs, HtmlFirstRunDefaults) {

@@ -802,8 +802,14 @@ TEST_F(MainWindow, CloseQuestions) {
         {"not saved, then quit", 1, 5, true, {IDNO, IDYES}, {save, close}, 0, true},
         {"saved, then stay", 1, 5, true, {IDYES, IDNO}, {save, close}, 1, false},
         {"no to quit", 0, 5, true, {IDNO}, {close}, 0, false},
-        // Any answer other than No counts as Yes.
-        {"cancel counts as yes", 0, 5, true, {IDCANCEL}, {close}, 0, true},
+        // Only Yes saves or closes: a cancel, or a box that could not show
+        // (0, -1), is No.
+        {"cancel keeps the window", 0, 5, true, {IDCANCEL}, {close}, 0, false},
+        {"failed box keeps the window", 0, 5, true, {0}, {close}, 0, false},
+        {"failed box (-1) keeps the window", 0, 5, true, {-1}, {close}, 0, false},
+        {"cancelled save question saves nothing", 1, 5, true, {IDCANCEL, IDYES}, {save, close}, 0,
+         true},
+        {"failed save question saves nothing", 1, 5, true, {0, IDYES}, {save, close}, 0, true},
         // A save that was cancelled or failed keeps the album: no close.
         {"save failed", 1, 5, false, {IDYES}, {save}, 1, false},
     };

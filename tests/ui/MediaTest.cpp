@@ -348,6 +348,26 @@ TEST_F(Media, TitleDialogLevelsMovesPreviewAndCard) {
     EXPECT_EQ(Ini(ini::TITLESIZE), "1");
     EXPECT_EQ(GetDriveTypeA("r:\\"), static_cast<UINT>(DRIVE_REMOVABLE))
         << "the test prefix has no card drive r: (scripts/wine-prefix makes it)";
+
+    // Only Yes makes the folder: after a cancel or a box that could not show
+    // (0, -1), as after No, the dialog stays and the card is left alone.
+    for (const int answer : {IDCANCEL, 0, -1}) {
+        SCOPED_TRACE(answer);
+        RemoveTree(std::string(Card) + "\\TITLES");
+        boxes.clear();
+        answers = {answer};
+        bool cancelled = false;
+        titleScript = [&](TfrmTiView& t) {
+            t.DriveBox->SetDrive('r');
+            t.btnOk->Click();
+            cancelled = t.Cancelled;
+        };
+        frmTiView->ShowModal();
+        EXPECT_THAT(BoxTexts(),
+                    ElementsAre(Text("MSG_NOTIFOLDER1") + "\n" + Text("MSG_NOTIFOLDER2")));
+        EXPECT_TRUE(cancelled);
+        EXPECT_FALSE(FileName("r:\\TITLES\\x").CheckDir(false));
+    }
 }
 
 // "Next >" pressed with Space, Enter or the pointer greys while the next
@@ -710,19 +730,36 @@ TEST_F(Media, SheetSaveNamesQuestionsStopAndFailure) {
     frmMltImg->btnSave->Click();
     EXPECT_THAT(Files(dir.Path(), "b.*"), ElementsAre("b.JPG"));
 
-    // No to the overwrite question: the file and the remembered folder stay.
+    // Only Yes to the overwrite question writes: after No, a cancel or a box
+    // that could not show (0, -1), the file and the remembered folder stay.
     TempDir other;
-    std::string before;
-    ReadFileBytes(dir / "a.jpg", before);
-    chosen = {dir / "a.jpg"};
-    answers = {IDNO};
+    ASSERT_TRUE(WriteFileBytes(dir / "a.jpg", "old"));
     g_Profile->WriteString(ini::INIT, ini::MULTIIMAGE, other.Path());
+    const struct {
+        const char* what;
+        int answer;
+    } refusals[] = {{"No", IDNO}, {"cancel", IDCANCEL}, {"failed box", 0}, {"failed box (-1)", -1}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.what);
+        boxes.clear();
+        chosen = {dir / "a.jpg"};
+        answers = {r.answer};
+        frmMltImg->btnSave->Click();
+        EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_SAVEOW1") + "\n" + Text("MSG_SAVEOW2")));
+        std::string after;
+        ReadFileBytes(dir / "a.jpg", after);
+        EXPECT_TRUE(after == "old") << "the sheet was written over the file";
+        EXPECT_EQ(Ini(ini::MULTIIMAGE), other.Path());
+        EXPECT_EQ(folders.back(), other.Path());
+    }
+    chosen = {dir / "a.jpg"};
+    answers = {IDYES};
     frmMltImg->btnSave->Click();
-    std::string after;
-    ReadFileBytes(dir / "a.jpg", after);
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(Ini(ini::MULTIIMAGE), other.Path());
-    EXPECT_EQ(folders.back(), other.Path());
+    std::string written;
+    ReadFileBytes(dir / "a.jpg", written);
+    EXPECT_TRUE(written != "old") << "Yes wrote no sheet";
+    EXPECT_EQ(Ini(ini::MULTIIMAGE), dir.Path());
+    g_Profile->WriteString(ini::INIT, ini::MULTIIMAGE, other.Path());
 
     // Stop: nothing written, the progress window gone, no message.
     boxes.clear();
