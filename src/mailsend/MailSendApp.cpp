@@ -5,13 +5,10 @@
 #include "mailsend/MailSendRes.h"
 #include "mailsend/MailSession.h"
 
-const char kMailCountKey[] = "Software\\WYQ\\Kivu";
-const char kMailCountValue[] = "TIMES";
-
 namespace {
 
-// Exists while at least one sender runs; only its existence is tested.
-const char kInstanceMutex[] = "MailSenderInstance";
+using mailsend::kCountKey;
+using mailsend::kCountValue;
 // Held around each read-then-write of the count, so that senders starting
 // and ending at the same time never lose a step of it.
 const char kCountLock[] = "MailSenderCount";
@@ -71,21 +68,11 @@ bool WriteRegistryDword(const char* key, const char* name, DWORD value) {
 }
 
 bool MailSendApp::InitInstance() {
-    {
-        CountLock lock;
-        DWORD count = 1;
-        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kInstanceMutex);
-        if (other) {
-            CloseHandle(other);
-            DWORD stored = 0;
-            count = ReadRegistryDword(kMailCountKey, kMailCountValue, stored) ? stored + 1 : 1;
-        }
-        WriteRegistryDword(kMailCountKey, kMailCountValue, count);
-        instanceMutex_ = CreateMutexA(nullptr, FALSE, kInstanceMutex);
-    }
-
     // Once every window has answered the session's end, the system ends the
-    // process where it stands and the way out of the program never runs.
+    // process where it stands and the way out of the program never runs. The
+    // window is there before the sender counts itself in, so a session's end
+    // finds it whenever the count holds this sender; nothing here takes
+    // messages before the count is in.
     WNDCLASSW wc{};
     wc.lpfnWndProc = SessionWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -94,12 +81,22 @@ bool MailSendApp::InitInstance() {
     CreateWindowExW(0, kSessionWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                     wc.hInstance, this);
 
+    {
+        CountLock lock;
+        DWORD stored = 0;
+        ReadRegistryDword(kCountKey, kCountValue, stored);
+        WriteRegistryDword(kCountKey, kCountValue, mailsend::RunningSenders(stored) + 1);
+        instanceMutex_ = CreateMutexA(nullptr, FALSE, mailsend::kInstanceMutex);
+    }
+
     if (!MailSession::IsMailInstalled()) {
         ShowStringMessage(IDS_NO_MAIL_SYSTEM);
         return false;
     }
     MailSendDialog dialog(commandLine_, GetACP() == 932 ? 932 : 0);
+    dialog_ = &dialog;
     dialog.DoModal();
+    dialog_ = nullptr;
     return false;
 }
 
@@ -108,8 +105,13 @@ LRESULT CALLBACK MailSendApp::SessionWindowProc(HWND hwnd, UINT msg, WPARAM wPar
         SetWindowLongPtrW(
             hwnd, GWLP_USERDATA,
             reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-    if (msg == WM_ENDSESSION && wParam)
-        reinterpret_cast<MailSendApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA))->ExitInstance();
+    auto* app = reinterpret_cast<MailSendApp*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    // What the user typed in the compose dialog is not given up for the
+    // session's end; the dialog refuses too.
+    if (msg == WM_QUERYENDSESSION)
+        return app && app->dialog_ && app->dialog_->HoldsTypedText() ? FALSE : TRUE;
+    if (msg == WM_ENDSESSION && wParam && app)
+        app->ExitInstance();
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -119,8 +121,8 @@ int MailSendApp::ExitInstance() {
     countedOut_ = true;
     CountLock lock;
     DWORD count = 0;
-    if (!ReadRegistryDword(kMailCountKey, kMailCountValue, count))
+    if (!ReadRegistryDword(kCountKey, kCountValue, count))
         count = 0;
-    WriteRegistryDword(kMailCountKey, kMailCountValue, count ? count - 1 : 0);
+    WriteRegistryDword(kCountKey, kCountValue, count ? count - 1 : 0);
     return 0;
 }

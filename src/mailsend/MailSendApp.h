@@ -2,14 +2,13 @@
 // registry, the mail check, and the one run of the compose dialog.
 #pragma once
 
+#include "mailsend/SenderCount.h"
+
 #include <windows.h>
 
 #include <string>
 
-// The registry key (under HKEY_LOCAL_MACHINE) and value that count the
-// running mail senders; the album program reads it before it starts one.
-extern const char kMailCountKey[];
-extern const char kMailCountValue[];
+class MailSendDialog;
 
 // Reads a 4-byte value under HKEY_LOCAL_MACHINE\key; false (out unchanged)
 // when the key or the value cannot be read.
@@ -33,6 +32,8 @@ private:
 
     std::string commandLine_;
     HANDLE instanceMutex_ = nullptr;
+    // The compose dialog while it runs.
+    const MailSendDialog* dialog_ = nullptr;
     bool countedOut_ = false;
 };
 

@@ -101,11 +101,23 @@ INT_PTR MailSendDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         break;
+    case WM_QUERYENDSESSION:
+        SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, HoldsTypedText() ? FALSE : TRUE);
+        return TRUE;
     case WM_DESTROY:
         SetMailOwnerWindow(nullptr);
         break;
     }
     return FALSE;
+}
+
+bool MailSendDialog::HoldsTypedText() const {
+    if (!hwnd_)
+        return false;
+    for (int id : {IDC_TO, IDC_CC, IDC_BCC, IDC_SUBJECT, IDC_MESSAGE})
+        if (GetWindowTextLengthW(GetDlgItem(hwnd_, id)) > 0)
+            return true;
+    return false;
 }
 
 BOOL MailSendDialog::OnInitDialog() {

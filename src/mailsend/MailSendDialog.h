@@ -22,6 +22,9 @@ public:
 
     // Runs the dialog modally; returns IDOK or IDCANCEL.
     INT_PTR DoModal();
+    // True while a recipient, the subject or the message text holds
+    // anything; the session's end then is refused, so nothing typed is lost.
+    bool HoldsTypedText() const;
 
 private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

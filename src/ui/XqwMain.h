@@ -255,8 +255,9 @@ public:
     void mnuTitleImageClick(forms::TObject* Sender);
     void mnuMultiClick(forms::TObject* Sender);
     void mnuMailClick(forms::TObject* Sender);
-    // The number of mail senders running (HKLM "Software\WYQ\Kivu" "TIMES");
-    // 0 when it cannot be read.
+    // The stored count of mail senders running (HKLM "Software\WYQ\Kivu"
+    // "TIMES"); 0 when it cannot be read. With no sender running it is stale
+    // and stands for none (mailsend::RunningSenders).
     static uint32_t ReadMailCount();
 
     // The left icon panel, the menus' enabling and the rubber band.

@@ -10,6 +10,7 @@
 #include "engine/Image.h"
 #include "engine/Messages.h"
 #include "engine/Profile.h"
+#include "mailsend/SenderCount.h"
 #include "ui/AutoSave.h"
 #include "ui/ImgFmt.h"
 #include "ui/MltImg.h"
@@ -127,11 +128,10 @@ void TfrmMain::mnuMultiClick(TObject*) {
 
 uint32_t TfrmMain::ReadMailCount() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\WYQ\\Kivu", 0, KEY_READ, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, mailsend::kCountKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return 0;
     DWORD value = 0, type = 0, size = sizeof value;
-    const LONG r = RegQueryValueExA(key, "TIMES", nullptr, &type,
+    const LONG r = RegQueryValueExA(key, mailsend::kCountValue, nullptr, &type,
                                     reinterpret_cast<BYTE*>(&value), &size);
     RegCloseKey(key);
     if (r != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
@@ -142,7 +142,9 @@ uint32_t TfrmMain::ReadMailCount() {
 void TfrmMain::mnuMailClick(TObject*) {
     if (!EnsureSelection())
         return;
-    if (ReadMailCount() >= 3) {
+    // A count that no running sender stands behind is stale (senders ended
+    // without counting themselves out) and keeps no sender from starting.
+    if (mailsend::RunningSenders(ReadMailCount()) >= 3) {
         ShowError(Handle(), Msg("MSG_MAILOVER"));
         return;
     }

@@ -5,6 +5,8 @@
 #include "SenderProcess.h"
 #include "TestSupport.h"
 #include "mailsend/MailBox.h"
+#include "mailsend/MailSendRes.h"
+#include "mailsend/SenderCount.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -336,6 +338,74 @@ TEST_F(MailSender, ASenderCountsItselfOutOnce) {
     }
     CloseHandle(running);
     CloseHandle(hold);
+}
+
+// A sender whose compose dialog holds what the user typed refuses the
+// session's end and keeps it, whichever field holds it; emptied again, the
+// dialog holds nothing to lose and the sender ends and counts itself out.
+TEST_F(MailSender, TheSessionsEndKeepsWhatWasTyped) {
+    const std::string typed = "Hello;";
+    for (int field : {IDC_TO, IDC_CC, IDC_BCC, IDC_SUBJECT, IDC_MESSAGE}) {
+        SenderProcess p(SenderFolder("send"), "-x a.jpg", root_, Log());
+        HWND dialog = p.WaitDialog();
+        ASSERT_NE(dialog, nullptr) << field;
+        HWND edit = GetDlgItem(dialog, field);
+        for (char c : typed)
+            PostMessageW(edit, WM_CHAR, static_cast<WPARAM>(c), 1);
+        EXPECT_TRUE(p.WaitUntil([&] { return ControlText(dialog, field) == typed; })) << field;
+        EXPECT_FALSE(p.EndSession()) << field;
+        EXPECT_TRUE(p.Running()) << field;
+        EXPECT_EQ(ControlText(dialog, field), typed) << field;
+        EXPECT_EQ(ListEntries(dialog, IDC_FILES), std::vector<std::string>{P("a.jpg")}) << field;
+        EXPECT_EQ(ReadTimes(), 1) << field;
+
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+        EXPECT_TRUE(p.EndSession()) << field;
+        EXPECT_EQ(p.Wait(), 0u) << field;
+        EXPECT_EQ(ReadTimes(), 0) << field;
+        EXPECT_TRUE(Calls().empty()) << field;
+    }
+}
+
+// Senders killed where they stood never counted themselves out. Their count
+// stays behind, but with none of them running it keeps no sender from
+// starting: not in the album's check before it starts one, not in the count
+// the next sender starts from.
+TEST_F(MailSender, ACountLeftByKilledSendersStopsNoSender) {
+    {
+        std::vector<std::unique_ptr<SenderProcess>> senders;
+        for (int i = 0; i < 3; ++i) {
+            senders.push_back(
+                std::make_unique<SenderProcess>(SenderFolder("send"), "-x a.jpg", root_, Log()));
+            EXPECT_NE(senders.back()->WaitDialog(), nullptr) << i;
+        }
+        EXPECT_EQ(ReadTimes(), 3);
+        EXPECT_EQ(mailsend::RunningSenders(static_cast<DWORD>(ReadTimes())), 3u);
+    } // each is ended as kill -9 ends it
+    EXPECT_EQ(ReadTimes(), 3);
+    EXPECT_EQ(mailsend::RunningSenders(static_cast<DWORD>(ReadTimes())), 0u);
+    std::vector<std::string> lines = Run("send", "a.jpg");
+    ASSERT_EQ(LinesStarting(lines, "MAPISendMail").size(), 1u);
+    EXPECT_NE(LinesStarting(lines, "MAPISendMail")[0].find("times=1 "), std::string::npos);
+    EXPECT_EQ(ReadTimes(), 0);
+}
+
+// The sender's session window is there before it counts itself in: no
+// session's end can find it counted in without a window to tell.
+TEST_F(MailSender, TheSessionWindowComesBeforeTheCount) {
+    // Held here, the count's lock keeps the sender from counting itself in.
+    HANDLE lock = CreateMutexA(nullptr, TRUE, "MailSenderCount");
+    ASSERT_NE(lock, nullptr);
+    SenderProcess p(SenderFolder("send"), "-x a.jpg", root_, Log());
+    EXPECT_TRUE(p.WaitWindowOfClass("MailSenderSession"));
+    EXPECT_EQ(ReadTimes(), -1);
+    ReleaseMutex(lock);
+    CloseHandle(lock);
+    EXPECT_NE(p.WaitDialog(), nullptr);
+    EXPECT_EQ(ReadTimes(), 1);
+    EXPECT_TRUE(p.EndSession());
+    EXPECT_EQ(p.Wait(), 0u);
+    EXPECT_EQ(ReadTimes(), 0);
 }
 
 // Without a mail system the sender says so, sends nothing and still counts

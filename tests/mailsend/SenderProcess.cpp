@@ -105,6 +105,20 @@ HWND SenderProcess::WaitDialog(int controlId, DWORD timeoutMs) {
     return dialog;
 }
 
+bool SenderProcess::WaitWindowOfClass(const char* className, DWORD timeoutMs) {
+    return WaitUntil(
+        [&] {
+            for (HWND h : testsupport::TopLevelWindows(pi_.dwProcessId)) {
+                char cls[64] = {};
+                GetClassNameA(h, cls, sizeof cls);
+                if (std::string(cls) == className)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+}
+
 bool SenderProcess::EndSession(bool ending, bool kill) {
     using testsupport::SendToProcessWindows;
     const testsupport::WindowAnswers query =
@@ -180,17 +194,18 @@ std::vector<std::string> RecordedPaths(const std::vector<std::string>& lines) {
 
 long ReadTimes() {
     DWORD v = 0;
-    return ReadRegistryDword(kMailCountKey, kMailCountValue, v) ? static_cast<long>(v) : -1;
+    return ReadRegistryDword(mailsend::kCountKey, mailsend::kCountValue, v) ? static_cast<long>(v)
+                                                                            : -1;
 }
 
 void WriteTimes(DWORD value) {
-    WriteRegistryDword(kMailCountKey, kMailCountValue, value);
+    WriteRegistryDword(mailsend::kCountKey, mailsend::kCountValue, value);
 }
 
 void DeleteTimes() {
     HKEY key;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMailCountKey, 0, KEY_SET_VALUE, &key) == 0) {
-        RegDeleteValueA(key, kMailCountValue);
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, mailsend::kCountKey, 0, KEY_SET_VALUE, &key) == 0) {
+        RegDeleteValueA(key, mailsend::kCountValue);
         RegCloseKey(key);
     }
 }

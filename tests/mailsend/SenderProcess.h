@@ -41,6 +41,9 @@ public:
     SenderProcess& operator=(const SenderProcess&) = delete;
 
     bool Started() const { return pi_.hProcess != nullptr; }
+    bool Running() const {
+        return pi_.hProcess && WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT;
+    }
     // Waits (bounded) for the end, pressing OK on every message box.
     DWORD Wait();
     // Presses OK on the message boxes that show now; returns their texts.
@@ -59,6 +62,10 @@ public:
     // exit code 0 when `kill` and it still runs. True when every window
     // answered and agreed.
     bool EndSession(bool ending = true, bool kill = true);
+
+    // True once a top-level window of the class `className` shows in the
+    // process, visible or not; false after the time limit.
+    bool WaitWindowOfClass(const char* className, DWORD timeoutMs = 60000);
 
     // Texts of the message boxes answered so far, in order.
     const std::vector<std::wstring>& Boxes() const { return boxes_; }

@@ -821,12 +821,24 @@ TEST_F(Media, MailListsShortPathsAndStartsTheSender) {
     Add(MediaPath("testsrc.jpg"));
     Select({0, 1});
     {
+        // Three senders run (one's instance mutex, held here, says some do).
         MailCount three(3);
+        HANDLE running = CreateMutexA(nullptr, FALSE, "MailSenderInstance");
+        ASSERT_NE(running, nullptr);
         main->mnuMail->Click();
+        CloseHandle(running);
         EXPECT_THAT(BoxTexts(), ElementsAre(Text("MSG_MAILOVER")));
         EXPECT_THAT(shell, ::testing::IsEmpty());
+        // With no sender running the count was left by senders that ended
+        // without counting themselves out: it stops nothing.
+        boxes.clear();
+        main->mnuMail->Click();
+        EXPECT_THAT(boxes, ::testing::IsEmpty());
+        EXPECT_EQ(shell.size(), 1u);
+        EXPECT_EQ(TfrmMain::ReadMailCount(), 3u);
     }
     boxes.clear();
+    shell.clear();
     {
         MailCount two(2);
         EXPECT_EQ(TfrmMain::ReadMailCount(), 2u);
