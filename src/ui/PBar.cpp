@@ -146,9 +146,17 @@ void TfrmWait::btnErrClick(TObject*) {
     ErrorFlag = 1;
 }
 
+// The work runs on this thread and may hold it for seconds without letting
+// messages run: the window is drawn here and now, not when a paint message
+// happens to be taken.
+void TfrmWait::PaintNow() {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void TfrmWait::ShowOnTop() {
     Show();
     SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    PaintNow();
     Application->ProcessMessages();
 }
 
@@ -192,6 +200,7 @@ void TfrmWait::OnStopEnable(TMessage& m) {
 
 void TfrmWait::OnProgress(TMessage& m) {
     Gauge1->SetProgress(static_cast<int>(m.WParam));
+    PaintNow();
     Application->ProcessMessages();
 }
 

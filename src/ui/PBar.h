@@ -60,6 +60,7 @@ private:
     void OnStopEnable(forms::TMessage& m);
     void OnProgress(forms::TMessage& m);
     void ShowOnTop();
+    void PaintNow();
     void CloseByProgram();
     forms::TForm* Guarded(int w) const; // w: a TGuarded
 
