@@ -77,9 +77,10 @@ TfrmWait::TfrmWait(TComponent* AOwner) : TForm(AOwner) {
 
     // The movie writer polls the Stop flag of the program's progress window.
     g_ProgressStopRequested = [] { return frmWait != nullptr && frmWait->StopFlag != 0; };
+    savedEnabled_.fill(1);
 }
 
-TForm* TfrmWait::Guarded(TGuarded w) const {
+TForm* TfrmWait::Guarded(int w) const {
     return GuardedWindows[w] ? GuardedWindows[w]() : nullptr;
 }
 
@@ -92,12 +93,11 @@ void TfrmWait::FormCreate(TObject*) {
 
 void TfrmWait::FormShow(TObject*) {
     StopFlag = 0;
+    // Each guarded window's state is kept; the ones that show are disabled
+    // (a hidden one keeps its state).
     for (int w = 0; w < gwCount; ++w) {
-        TForm* f = Guarded(static_cast<TGuarded>(w));
-        savedEnabled_[w] = (f == nullptr || f->Enabled()) ? 1 : 0;
-    }
-    for (TGuarded w : {gwVexilDev, gwAvCtl, gwMain, gwView, gwMltImg}) {
         TForm* f = Guarded(w);
+        savedEnabled_[w] = (f == nullptr || f->Enabled()) ? 1 : 0;
         if (f && f->Showing())
             holds_.Hold(f->Handle());
     }
@@ -127,7 +127,7 @@ void TfrmWait::FormClose(TObject*, TCloseAction&) {
     // A window that showed gets its state back when its last holder ends (a
     // box or a modal form that opened meanwhile may hold it still); one that
     // was hidden gets the state it had when this window opened.
-    for (TGuarded w : {gwAvCtl, gwMain, gwView, gwVexilDev, gwMltImg}) {
+    for (int w = 0; w < gwCount; ++w) {
         TForm* f = Guarded(w);
         if (f && !holds_.Holds(f->Handle()))
             f->SetEnabled(savedEnabled_[w] != 0);
@@ -146,9 +146,17 @@ void TfrmWait::btnErrClick(TObject*) {
     ErrorFlag = 1;
 }
 
+// The work runs on this thread and may hold it for seconds without letting
+// messages run: the window is drawn here and now, not when a paint message
+// happens to be taken.
+void TfrmWait::PaintNow() {
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
 void TfrmWait::ShowOnTop() {
     Show();
     forms::TTopMostOrder::BringForward(Handle());
+    PaintNow();
     Application->ProcessMessages();
 }
 
@@ -192,6 +200,7 @@ void TfrmWait::OnStopEnable(TMessage& m) {
 
 void TfrmWait::OnProgress(TMessage& m) {
     Gauge1->SetProgress(static_cast<int>(m.WParam));
+    PaintNow();
     Application->ProcessMessages();
 }
 

@@ -23,10 +23,12 @@ public:
     forms::TBitBtn* btnErr;
 
     // The windows that are disabled while the progress window shows (the
-    // viewer's button bar follows the viewer).
-    enum TGuarded { gwAvCtl, gwView, gwMain, gwVexilDev, gwMltImg, gwCount };
+    // viewer's button bar follows the viewer), in the order in which they
+    // are disabled and get their states back: the one list of them.
+    enum TGuarded { gwVexilDev, gwAvCtl, gwMain, gwView, gwMltImg, gwCount };
     // Where each guarded window is found (its program-wide pointer; null
-    // while that window does not exist). Set by the program's start-up.
+    // while that window does not exist), in the order above. Set by the
+    // program's start-up.
     std::array<std::function<forms::TForm*()>, gwCount> GuardedWindows;
     // The main window's diagnostic flag (model "YKR"): shows the Error button.
     std::function<bool()> DiagnosticModel;
@@ -58,12 +60,12 @@ private:
     void OnStopEnable(forms::TMessage& m);
     void OnProgress(forms::TMessage& m);
     void ShowOnTop();
+    void PaintNow();
     void CloseByProgram();
-    forms::TForm* Guarded(TGuarded w) const;
+    forms::TForm* Guarded(int w) const; // w: a TGuarded
 
-    // Saved enabled states: transport window, viewer, main window, devices
-    // dialog, Multi Image window.
-    std::array<BYTE, gwCount> savedEnabled_{1, 1, 1, 1, 1};
+    // The enabled state each guarded window had when this window opened.
+    std::array<BYTE, gwCount> savedEnabled_{};
     // Its holds on the guarded windows that showed when it opened: each is
     // enabled again when its last holder ends, which may be after this
     // window closes (a box or a modal form that opened meanwhile).

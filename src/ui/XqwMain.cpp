@@ -105,10 +105,12 @@ void CreateProgramWindows() {
     Application->CreateForm(frmImgProp);
     Application->CreateForm(frmMltImg);
     // The progress window disables the windows that show while it does.
-    frmWait->GuardedWindows = {
-        []() -> TForm* { return frmAvCtl; }, []() -> TForm* { return frmView; },
-        []() -> TForm* { return frmMain; }, []() -> TForm* { return frmVexilDev; },
-        []() -> TForm* { return frmMltImg; }};
+    auto& guarded = frmWait->GuardedWindows;
+    guarded[TfrmWait::gwVexilDev] = [] { return static_cast<TForm*>(frmVexilDev); };
+    guarded[TfrmWait::gwAvCtl] = [] { return static_cast<TForm*>(frmAvCtl); };
+    guarded[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
+    guarded[TfrmWait::gwView] = [] { return static_cast<TForm*>(frmView); };
+    guarded[TfrmWait::gwMltImg] = [] { return static_cast<TForm*>(frmMltImg); };
     frmWait->DiagnosticModel = [] { return frmMain && frmMain->DiagnosticFlag == 1; };
 }
 

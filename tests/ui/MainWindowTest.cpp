@@ -980,6 +980,7 @@ TEST(ProgramWindows, SixteenWindowsInTheirOrderTheMainWindowFirst) {
     EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwView](), frmView);
     EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwMain](), frmMain);
     EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwVexilDev](), frmVexilDev);
+    EXPECT_EQ(frmWait->GuardedWindows[TfrmWait::gwMltImg](), frmMltImg);
     frmMain->DiagnosticFlag = 1;
     EXPECT_TRUE(frmWait->DiagnosticModel());
     frmMain->DiagnosticFlag = 0;

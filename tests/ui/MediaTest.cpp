@@ -8,6 +8,7 @@
 #include "UiTestSupport.h"
 #include "UserInput.h"
 #include "WindowOrder.h"
+#include "WindowPixels.h"
 
 #include "engine/Frames.h"
 #include "engine/Image.h"
@@ -105,10 +106,14 @@ class TStopWait : public TfrmWait {
 public:
     using TfrmWait::TfrmWait;
     bool StopAtOpen = false;
+    // Runs when the window has opened, before the sender goes on.
+    std::function<void()> AtOpen;
 
 protected:
     void Dispatch(TMessage& m) override {
         TfrmWait::Dispatch(m);
+        if (m.Msg == WM_WAITOPEN && AtOpen)
+            AtOpen();
         if (m.Msg == WM_WAITOPEN && StopAtOpen)
             btnAbort->Click();
     }
@@ -712,6 +717,48 @@ TEST_F(Media, SheetComposedInEachLayout) {
     }
     EXPECT_EQ(Ini(ini::MULTIIMAGE), dir.Path());
     EXPECT_THAT(boxes, ::testing::IsEmpty());
+    frmMltImg->Close();
+}
+
+// The composition holds the main thread from its first step to its last: the
+// progress window must stand drawn, text, Stop and all, when it opens, not
+// show what lay on the screen before it (the Save As dialog just closed).
+TEST_F(Media, SheetProgressWindowIsDrawnWhenItOpens) {
+    using testsupport::WindowPixels;
+    Seams().ExecuteDialog = SystemSeams().ExecuteDialog;
+    AddSolid({0xFF0000, 0x00FF00});
+    SelectAll();
+    main->mnuMulti->Click();
+    fmtScript = [&](TfrmImgFmt& d) {
+        d.SetFormat(1);
+        d.TargetWidth = 640;
+        d.TargetHeight = 480;
+        return true;
+    };
+    int opened = 0;
+    std::string differences;
+    size_t colours = 0;
+    wait->AtOpen = [&] {
+        ++opened;
+        const WindowPixels shown = WindowPixels::Of(wait->Handle());
+        const WindowPixels full = WindowPixels::Repainted(wait->Handle());
+        differences = shown.DifferencesFrom(full);
+        colours = full.Colours();
+    };
+    for (const char* name : {"first.bmp", "second.bmp"}) {
+        SCOPED_TRACE(name);
+        {
+            testsupport::FileDialogUser user({dir / name});
+            frmMltImg->btnSave->Click();
+            EXPECT_EQ(user.errors(), std::vector<std::string>());
+        }
+        EXPECT_TRUE(FileExists(dir / name));
+        EXPECT_EQ(opened, 1);
+        EXPECT_GT(colours, 2u);
+        EXPECT_EQ(differences, "");
+        opened = 0;
+    }
+    wait->AtOpen = nullptr;
     frmMltImg->Close();
 }
 

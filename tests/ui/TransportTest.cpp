@@ -206,9 +206,10 @@ public:
         Application->CreateForm(frmWait);
         Application->CreateForm(frmAvCtl);
         Application->CreateForm(frmVexilDev);
-        frmWait->GuardedWindows = {
-            []() -> TForm* { return frmAvCtl; }, []() -> TForm* { return nullptr; },
-            []() -> TForm* { return frmMain; }, []() -> TForm* { return frmVexilDev; }};
+        auto& guarded = frmWait->GuardedWindows;
+        guarded[TfrmWait::gwVexilDev] = [] { return static_cast<TForm*>(frmVexilDev); };
+        guarded[TfrmWait::gwAvCtl] = [] { return static_cast<TForm*>(frmAvCtl); };
+        guarded[TfrmWait::gwMain] = [] { return static_cast<TForm*>(frmMain); };
         frmMain->Show();
     }
 };

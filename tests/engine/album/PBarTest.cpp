@@ -31,8 +31,11 @@ protected:
             Application->CreateForm(mltimg);
         }
         wait = frmWait;
-        wait->GuardedWindows = {[] { return avctl; }, [] { return view; }, [] { return main; },
-                                [] { return vexildev; }, [] { return mltimg; }};
+        wait->GuardedWindows[TfrmWait::gwVexilDev] = [] { return vexildev; };
+        wait->GuardedWindows[TfrmWait::gwAvCtl] = [] { return avctl; };
+        wait->GuardedWindows[TfrmWait::gwMain] = [] { return main; };
+        wait->GuardedWindows[TfrmWait::gwView] = [] { return view; };
+        wait->GuardedWindows[TfrmWait::gwMltImg] = [] { return mltimg; };
         wait->DiagnosticModel = [this] { return diagnostic; };
         for (TForm* f : {main, view, avctl, vexildev, mltimg}) {
             f->Show();
@@ -177,7 +180,7 @@ TEST_F(PBarTest, ShowingWindowsAreDisabledAndAllGetTheirStateBack) {
 // case runs its holders nested as the program does and ends them out of
 // order; the check after each end names what still holds the windows.
 TEST_F(PBarTest, AWindowIsEnabledOnlyWhenItsLastHolderEnds) {
-    TForm* const guarded[] = {avctl, view, main, vexildev};
+    TForm* const guarded[] = {avctl, view, main, vexildev, mltimg};
     std::vector<std::string> wrong;
     // Whether the guarded windows are all disabled (held) or all enabled.
     const auto expect = [&](const std::string& when, bool held) {
