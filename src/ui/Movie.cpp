@@ -14,11 +14,14 @@ TfrmMovie* frmMovie = nullptr;
 // under it while it shows, and it is topmost.
 TCompressorChooser g_CompressorChooser = [](HWND parent, UINT flags, void* input, void* data,
                                             COMPVARS* compVars, const char* title) {
-    const int chosen = RunTaskModal([&] {
-        return ICCompressorChoose(parent, flags, input, data, compVars, const_cast<LPSTR>(title))
-                   ? 1
-                   : 0;
-    });
+    const int chosen = RunTaskModal(
+        [&] {
+            return ICCompressorChoose(parent, flags, input, data, compVars,
+                                      const_cast<LPSTR>(title))
+                       ? 1
+                       : 0;
+        },
+        0);
     return chosen != 0;
 };
 
