@@ -153,10 +153,36 @@ void TfrmWait::PaintNow() {
     RedrawWindow(Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
 }
 
+// A window that has just opened is put on the screen by the window manager a
+// moment later, and what was drawn before is lost there: the display asks
+// for the window to be drawn again once it shows. That request is awaited
+// (a fifth of a second at most) and served, so that the window shows its
+// text and gauge before the work holds the thread.
+void TfrmWait::PaintWhenOnScreen() {
+    PaintNow();
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= kOnScreenWaitMs)
+            return;
+        if (MsgWaitForMultipleObjects(0, nullptr, FALSE, kOnScreenWaitMs - passed, QS_PAINT) !=
+            WAIT_OBJECT_0)
+            return;
+        if (GetUpdateRect(Handle(), nullptr, FALSE)) {
+            PaintNow();
+            return;
+        }
+        // Another window's paint request: served, so that the wait goes on.
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE))
+            DispatchMessageA(&msg);
+    }
+}
+
 void TfrmWait::ShowOnTop() {
     Show();
     forms::TTopMostOrder::BringForward(Handle());
-    PaintNow();
+    PaintWhenOnScreen();
     Application->ProcessMessages();
 }
 

@@ -61,6 +61,8 @@ private:
     void OnProgress(forms::TMessage& m);
     void ShowOnTop();
     void PaintNow();
+    void PaintWhenOnScreen();
+    static constexpr DWORD kOnScreenWaitMs = 200;
     void CloseByProgram();
     forms::TForm* Guarded(int w) const; // w: a TGuarded
 
