@@ -68,6 +68,19 @@ HANDLE SessionEndEvent() {
 }
 } // namespace
 
+namespace {
+// The top-level windows of the calling thread, top first.
+std::vector<HWND> ThreadWindowsInOrder() {
+    std::vector<HWND> list;
+    const DWORD self = GetCurrentThreadId();
+    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (GetWindowThreadProcessId(h, nullptr) == self)
+            list.push_back(h);
+    return list;
+}
+
+} // namespace
+
 // What these rules keep, on the main thread.
 struct TModalRunsState {
     // The modal runs, outermost first.
@@ -159,17 +172,27 @@ struct TModalRunsState {
 
     int activationChecks = 0;
     // The program lost the activation: to another program (then none of its
-    // windows is topmost), or to no window (its last shown window went),
-    // which changes nothing. Looked at until a foreground window shows.
+    // windows is topmost), or to no window because its last shown window
+    // went, which changes nothing. The other program's window may take a
+    // moment to become the foreground window, and one that Wine does not
+    // manage (another program of the display) never does: no foreground
+    // window for a while while the program shows windows is another program.
     void CheckActivation(HWND app) {
         const HWND fg = GetForegroundWindow();
-        if (fg || --activationChecks <= 0)
+        const bool last = --activationChecks <= 0;
+        if (fg || last)
             KillTimer(app, kActivationTimer);
         DWORD process = 0;
         if (fg)
             GetWindowThreadProcessId(fg, &process);
-        if (fg && process != GetCurrentProcessId())
+        if (fg ? process != GetCurrentProcessId() : last && ShowsAWindow())
             LoseActivation();
+    }
+    static bool ShowsAWindow() {
+        for (HWND h : ThreadWindowsInOrder())
+            if (IsWindowVisible(h))
+                return true;
+        return false;
     }
     void LoseActivation();
     void ComeBack();
@@ -179,16 +202,6 @@ struct TModalRunsState {
 };
 
 namespace {
-// The top-level windows of the calling thread, top first.
-std::vector<HWND> ThreadWindowsInOrder() {
-    std::vector<HWND> list;
-    const DWORD self = GetCurrentThreadId();
-    for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT))
-        if (GetWindowThreadProcessId(h, nullptr) == self)
-            list.push_back(h);
-    return list;
-}
-
 // The window of another program that has the activation, if the system knows
 // one: the program's windows go under it.
 HWND OtherProgramsWindow() {
@@ -250,25 +263,23 @@ void TModalRunsState::LoseActivation() {
     for (HWND h : ours)
         if (Contains(asking, h))
             order.push_back(h);
-    // Each goes under the other program's window, or under the program's
-    // highest ordinary window, in the order they had: a window put at the
-    // top of the ordinary windows would be raised over the other program.
+    // Lowest first: the system keeps an owned window above its owner by
+    // putting it just above the owner, topmost again when the window there is
+    // topmost; from the bottom up the window there is never topmost.
+    std::vector<HWND> lowered;
+    for (auto it = ours.rbegin(); it != ours.rend(); ++it)
+        if (IsTopMostNow(*it)) {
+            SetTopMost(*it, false);
+            lowered.insert(lowered.begin(), *it);
+        }
+    // Under the other program's window when the system knows it (a window of
+    // the display that Wine does not manage it does not), in their order.
     HWND after = OtherProgramsWindow();
-    if (!after)
-        for (HWND h : ours)
-            if (IsWindowVisible(h) && !IsTopMostNow(h)) {
-                after = h;
-                break;
-            }
-    for (HWND h : ours) {
-        if (!IsTopMostNow(h))
-            continue;
-        SetWindowPos(h, after ? after : HWND_NOTOPMOST, 0, 0, 0, 0,
-                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-        if (IsTopMostNow(h)) // under a topmost window of the other program
-            SetTopMost(h, false);
-        after = h;
-    }
+    if (after && !IsTopMostNow(after))
+        for (HWND h : lowered) {
+            SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            after = h;
+        }
     WatchForReturn(true);
 }
 
@@ -694,7 +705,7 @@ bool ModalRunsAppMessage(HWND app, UINT msg, WPARAM w, LPARAM l, LRESULT& result
             // Looked at once the activation has moved: the system may name
             // no foreground window until the other program's thread has
             // taken it.
-            s.activationChecks = 20;
+            s.activationChecks = 4;
             SetTimer(app, kActivationTimer, 50, nullptr);
         } else if (!s.inUse && (s.programShows > 0 || GetActiveWindow() == s.madeAway)) {
             // Activated by the program's own showing of a window while
