@@ -3,6 +3,8 @@
 #include "engine/Profile.h"
 #include "forms/Forms.h"
 
+#include <algorithm>
+
 using forms::TForm;
 
 TPlacementArea CurrentPlacementArea() {
@@ -51,6 +53,15 @@ bool LoadFormPosition(TForm* form, const CProfile& profile, const TPlacementArea
         left = w.left;
     else if (left > w.right)
         return Centre(form, area);
+    // The window opens on the work area: a size stored from a window larger
+    // than it (one saved while maximised) shrinks to it, and a window that
+    // would stick out past its right or bottom edge moves back onto it.
+    if (form->BorderStyle() == forms::bsSizeable) {
+        form->SetWidth(std::min<int>(form->Width(), w.right - w.left));
+        form->SetHeight(std::min<int>(form->Height(), w.bottom - w.top));
+    }
+    top = std::max<int>(w.top, std::min<int>(top, w.bottom - form->Height()));
+    left = std::max<int>(w.left, std::min<int>(left, w.right - form->Width()));
     form->SetTop(top);
     form->SetLeft(left);
     return true;

@@ -25,8 +25,10 @@ TPlacementArea CurrentPlacementArea();
 // Restores a window's place (and size, for a sizeable window) from the
 // settings object; true when the stored place was used, false when the window
 // was centred instead (a sizeable one at half the screen size). Only the
-// top-left corner has to lie in the work area; above or left of it, it is
-// moved onto its edge.
+// top-left corner decides between the two: the place is used when that
+// corner is not below or right of the work area. The window then opens on
+// the work area: moved onto it, and a sizeable one no larger than it; the
+// stored values stay as they were.
 bool LoadFormPosition(forms::TForm* form);
 bool LoadFormPosition(forms::TForm* form, const CProfile& profile, const TPlacementArea& area);
 

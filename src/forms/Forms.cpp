@@ -316,6 +316,11 @@ TForm::TForm(TComponent* AOwner) : TScrollingWinControl(AOwner) {
 TForm::~TForm() {
     auto& list = Screen->forms_;
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    // The system would destroy the windows of the forms that belong to this
+    // one with its own: they go back to the application window.
+    for (TForm* f : list)
+        if (f->ownerForm_ == this)
+            f->SetOwnerForm(nullptr);
     if (Application->mainForm_ == this)
         Application->mainForm_ = nullptr;
     if (menu_)
@@ -394,7 +399,18 @@ void TForm::CreateParams(TCreateParams& p) {
     p.Y = top_;
     p.Width = width_;
     p.Height = height_;
-    p.WndParent = Application->Handle();
+    p.WndParent =
+        ownerForm_ && ownerForm_->HandleAllocated() ? ownerForm_->Handle() : Application->Handle();
+}
+
+void TForm::SetOwnerForm(TForm* f) {
+    if (f == this)
+        f = nullptr;
+    ownerForm_ = f;
+    if (handle_)
+        SetWindowLongPtrA(handle_, GWLP_HWNDPARENT,
+                          reinterpret_cast<LONG_PTR>(
+                              f && f->HandleAllocated() ? f->Handle() : Application->Handle()));
 }
 
 void TForm::UpdateStyle() {

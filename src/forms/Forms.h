@@ -167,6 +167,13 @@ public:
     TFormStyle FormStyle() const { return formStyle_; }
     void SetFormStyle(TFormStyle s);
     TPosition Position = poDesigned;
+    // The form whose window this form's window belongs to (its owner): the
+    // system keeps it above that form and hides it while that form is
+    // minimised, and a window manager keeps it with that form, above it (a
+    // full-screen form's own windows show above it). Null: it belongs to the
+    // application window, as every form does at first.
+    TForm* OwnerForm() const { return ownerForm_; }
+    void SetOwnerForm(TForm* f);
     TWindowState WindowState() const;
     void SetWindowState(TWindowState s);
     void SetClientSize(int w, int h) override;
@@ -227,6 +234,7 @@ protected:
     TFormStyle formStyle_ = fsNormal;
     TMainMenu* menu_ = nullptr;
     TWinControl* activeControl_ = nullptr;
+    TForm* ownerForm_ = nullptr;
     bool modal_ = false;
     bool destroyed_ = false;
 };

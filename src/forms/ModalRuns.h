@@ -94,14 +94,12 @@ public:
 // end of this) puts it on top again, in the order it had. A window shown on
 // top while this lives is left as it is. Runs nest: an inner run lowers only
 // what is on top then, and gives back only that. A menu that is open, and the
-// mouse capture, end first: the modal window takes the clicks.
+// mouse capture, end first: the modal window takes the clicks. The
+// program's full-screen windows stand aside meanwhile (FullScreenWindow).
 class TTaskWindows {
 public:
     explicit TTaskWindows(HWND except);
-    ~TTaskWindows() {
-        Enable();
-        RestoreTopMost();
-    }
+    ~TTaskWindows();
     TTaskWindows(const TTaskWindows&) = delete;
     TTaskWindows& operator=(const TTaskWindows&) = delete;
     void Enable();
@@ -114,6 +112,13 @@ private:
     // Top first, as the system keeps them.
     std::vector<HWND> lowered_;
 };
+
+// Whether the top-level window is full screen for a window manager: shown,
+// not minimised, covering its monitor (given back in monitor), and not a
+// maximised window with a caption. While a modal run lasts the program's
+// full-screen windows stand one pixel below their monitor's top, so that the
+// manager stacks the run's box, dialog or form above them (TTaskWindows).
+bool FullScreenWindow(HWND h, RECT* monitor = nullptr);
 
 // One modal run of the main thread while it lasts: a modal form (its window
 // given) or a system box or dialog (window null: the system's boxes and

@@ -472,9 +472,13 @@ void TfrmView::FormCreate(TObject*) {
 void TfrmView::FormShow(TObject*) {
     LoadFormPosition(this);
     if (frmViewBtn) {
+        // The bar is the viewer's own window: above it in every state of the
+        // viewer, also when a window manager lifts a full-screen viewer over
+        // every stay-on-top window. It shows right after the viewer's window
+        // (SetVisible).
+        frmViewBtn->SetOwnerForm(this);
         frmViewBtn->SetBounds(Left(), Top() + Height() - frmViewBtn->Height(), frmViewBtn->Width(),
                               frmViewBtn->Height());
-        frmViewBtn->Show();
     }
     int value = 0;
     const bool present = g_Profile && g_Profile->ReadInt(ini::INIT, ini::SLIDESHOW, value);
@@ -482,6 +486,15 @@ void TfrmView::FormShow(TObject*) {
     int colour = 0;
     if (g_Profile && g_Profile->ReadInt(ini::INIT, ini::VIEW_BG, colour))
         SetColor(static_cast<TColor>(colour));
+}
+
+void TfrmView::SetVisible(bool v) {
+    const bool showing = v && !Visible();
+    TForm::SetVisible(v);
+    // A window manager takes the bar for the viewer's own window (kept above
+    // it) only when the viewer's window is there before the bar's.
+    if (showing && Visible() && frmViewBtn)
+        frmViewBtn->Show();
 }
 
 void TfrmView::FormClose(TObject*, TCloseAction&) {

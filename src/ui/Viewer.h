@@ -117,6 +117,9 @@ public:
     void pmFrmClick(forms::TObject* Sender);
     void pmColorClick(forms::TObject* Sender);
 
+    // Showing the viewer shows its button bar after it.
+    void SetVisible(bool v) override;
+
 protected:
     void Dispatch(forms::TMessage& m) override;
 

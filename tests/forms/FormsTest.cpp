@@ -862,6 +862,46 @@ TEST_F(FormsTest, SystemBoxesAndDialogsDisableTheProgramsOtherWindows) {
 // window that was active before is active again. A box over a modal form
 // leaves the stay-on-top windows under that form until the form closes; a
 // stay-on-top form shown modally stays on top itself.
+// A form without a frame that covers the screen is full screen for a window
+// manager, which keeps it above every other window while it has the focus.
+// While a modal form runs, and a real box over that form, it is not full
+// screen; it is again, maximised where it was, once the outer run has ended,
+// and not before.
+TEST_F(FormsTest, AFullScreenFormIsNotFullScreenWhileModalRunsShow) {
+    Seams().MessageBox = SystemSeams().MessageBox;
+    main->Show();
+    main->SetWindowState(wsMaximized);
+    main->SetBorderStyle(bsNone);
+    ASSERT_TRUE(FullScreenWindow(main->Handle()));
+    RECT before;
+    GetWindowRect(main->Handle(), &before);
+    std::vector<std::string> wrong;
+    const auto check = [&](const char* when) {
+        if (FullScreenWindow(main->Handle()))
+            wrong.push_back(std::string("full screen ") + when);
+    };
+    Seams().ModalLoop = [&](TForm&) {
+        check("while the modal form runs");
+        testsupport::DialogUser user({{"box", [](HWND) { return true; },
+                                       [&](HWND b) {
+                                           check("while the box shows");
+                                           PostMessageA(b, WM_COMMAND, IDCANCEL, 0);
+                                           return std::string();
+                                       }}});
+        Seams().MessageBox(frm->Handle(), "Text", "Demo Title", MB_OK);
+        for (const std::string& e : user.errors())
+            wrong.push_back(e);
+        check("after the box, under the modal form");
+    };
+    frm->ShowModal();
+    EXPECT_EQ(wrong, std::vector<std::string>());
+    RECT after;
+    GetWindowRect(main->Handle(), &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_TRUE(FullScreenWindow(main->Handle()));
+    EXPECT_EQ(main->WindowState(), wsMaximized);
+}
+
 TEST_F(FormsTest, ModalFormsAndSystemBoxesComeAboveTheStayOnTopWindows) {
     using testsupport::Above;
     using testsupport::NamedWindow;

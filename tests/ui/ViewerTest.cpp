@@ -5,11 +5,14 @@
 #include "TestSupport.h"
 #include "AlbumTestSupport.h"
 #include "UiTestSupport.h"
+#include "DialogUser.h"
+#include "WindowOrder.h"
 
 #include "engine/Dv_file.h"
 #include "engine/Frames.h"
 #include "engine/Image.h"
 #include "engine/Lang.h"
+#include "engine/Position.h"
 #include "engine/Profile.h"
 #include "ui/Cspin.h"
 #include "ui/PBar.h"
@@ -743,6 +746,128 @@ TEST_F(Viewer, TheButtonBarFollowsTheViewerUnderTheProgressWindow) {
     for (const Window& w : windows)
         EXPECT_TRUE(enabled(w)) << w.name << " after the progress window";
     frmView->Close();
+}
+
+// ---------------------------------------------------------------------------
+// Over the other windows
+
+// The viewer's window while its bar's window shows (-1: the bar did not show).
+int g_viewerShownAtBarShow = -1;
+LRESULT CALLBACK BarShowProc(int code, WPARAM w, LPARAM l) {
+    if (code == HC_ACTION) {
+        const auto* cwp = reinterpret_cast<const CWPSTRUCT*>(l);
+        if (frmViewBtn && frmView && cwp->hwnd == frmViewBtn->Handle() &&
+            cwp->message == WM_SHOWWINDOW && cwp->wParam)
+            g_viewerShownAtBarShow = IsWindowVisible(frmView->Handle()) ? 1 : 0;
+    }
+    return CallNextHookEx(nullptr, code, w, l);
+}
+
+// The button bar belongs to the viewer, whose window is there before the
+// bar's shows (a window manager keeps a window's own windows above it, also
+// a full-screen window it lifts over every stay-on-top one), and lies above
+// the viewer in each of its states. A real box over the viewer maximised
+// without its frame lies above both, and the viewer is not full screen while
+// the box shows (the manager would keep the viewer over the box); afterwards
+// it is full screen and maximised again, where it was.
+TEST_F(Viewer, TheBarBelongsToTheViewerAndABoxComesAboveItFullScreen) {
+    using testsupport::Above;
+    for (int i = 0; i < 2; ++i)
+        Add(40 + i, 30);
+    frmMain->Show();
+    const HHOOK hook =
+        SetWindowsHookExA(WH_CALLWNDPROC, BarShowProc, nullptr, GetCurrentThreadId());
+    g_viewerShownAtBarShow = -1;
+    Open(0, 300, 200);
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(g_viewerShownAtBarShow, 1) << "the bar showed before the viewer";
+    const HWND viewer = frmView->Handle(), bar = frmViewBtn->Handle();
+    const struct {
+        const char* state;
+        std::function<void()> enter;
+    } states[] = {
+        {"framed", [] {}},
+        {"maximised", [] { frmView->SetWindowState(wsMaximized); }},
+        {"maximised without its frame", [] { frmView->pmFrmClick(frmView); }},
+        {"in the slide show", [] { frmView->pmSSAutoClick(frmView); }},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.state);
+        s.enter();
+        Application->ProcessMessages();
+        EXPECT_EQ(GetWindow(bar, GW_OWNER), viewer);
+        EXPECT_TRUE(IsWindowVisible(bar));
+        EXPECT_TRUE(Above(bar, viewer));
+    }
+    frmView->StopSlideShow();
+    ASSERT_EQ(frmView->BorderStyle(), bsNone);
+    ASSERT_TRUE(FullScreenWindow(viewer)) << "the maximised viewer without its frame";
+    RECT before;
+    GetWindowRect(viewer, &before);
+
+    Seams().MessageBox = SystemSeams().MessageBox;
+    std::vector<std::string> wrong;
+    testsupport::DialogUser user({{"box", [](HWND) { return true; },
+                                   [&](HWND b) {
+                                       if (!Above(b, viewer))
+                                           wrong.push_back("under the viewer");
+                                       if (!Above(b, bar))
+                                           wrong.push_back("under the bar");
+                                       if (FullScreenWindow(viewer))
+                                           wrong.push_back("the viewer full screen");
+                                       PostMessageA(b, WM_COMMAND, IDCANCEL, 0);
+                                       return std::string();
+                                   }}});
+    Application->MessageBox("Text");
+    EXPECT_TRUE(user.errors().empty()) << user.errors().front();
+    EXPECT_EQ(wrong, std::vector<std::string>());
+    RECT after;
+    GetWindowRect(viewer, &after);
+    EXPECT_TRUE(EqualRect(&before, &after));
+    EXPECT_TRUE(FullScreenWindow(viewer));
+    EXPECT_EQ(frmView->WindowState(), wsMaximized);
+    EXPECT_TRUE(Above(bar, viewer));
+    frmView->pmFrmClick(frmView);
+    frmView->Close();
+}
+
+// A viewer closed while maximised stored the maximised place and size, larger
+// than the work area; the next run opens it whole on the work area, and what
+// is stored stays.
+TEST_F(Viewer, OpensOnTheWorkAreaAfterAMaximisedSizeWasStored) {
+    Add(40, 30);
+    Open(0, 300, 200);
+    frmView->SetWindowState(wsMaximized);
+    Application->ProcessMessages();
+    frmView->Close();
+    const std::string ini = ExeDir() + "\\xqw40.ini";
+    const auto stored = [&](const char* key) {
+        return static_cast<int>(GetPrivateProfileIntA("frmView", key, -9999, ini.c_str()));
+    };
+    const int top = stored("Top"), left = stored("Left"), width = stored("Width"),
+              height = stored("Height");
+    RECT area;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+    ASSERT_TRUE(left < area.left || top < area.top || left + width > area.right ||
+                top + height > area.bottom)
+        << "stored " << left << "," << top << " " << width << "x" << height;
+
+    // The next run: a viewer that was never maximised.
+    FreeAndNil(frmViewBtn);
+    FreeAndNil(frmView);
+    Application->CreateForm(frmView);
+    Application->CreateForm(frmViewBtn);
+    frmView->Show();
+    RECT r;
+    GetWindowRect(frmView->Handle(), &r);
+    EXPECT_EQ(frmView->WindowState(), wsNormal);
+    EXPECT_GE(r.left, area.left);
+    EXPECT_GE(r.top, area.top);
+    EXPECT_LE(r.right, area.right);
+    EXPECT_LE(r.bottom, area.bottom);
+    EXPECT_EQ(stored("Width"), width);
+    EXPECT_EQ(stored("Height"), height);
+    frmView->Hide();
 }
 
 TEST_F(Viewer, CaptureFormatsAreShownThroughAConvertedBitmap) {
