@@ -1100,57 +1100,56 @@ TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
     activate(main->Handle());
     EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after coming back: " << TopMostWindowsOfTheProgram();
 
-    // A box that runs while the user goes to the other program and comes back.
-    {
+    // The real box with the text, worked by act on the user's thread (what it
+    // returns is what went wrong) and then closed; the stay-on-top windows are
+    // back on top afterwards.
+    const auto boxCase = [&](const char* text, const std::function<std::string(HWND)>& act) {
         std::string wrong;
         testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
-                                           if (!AwaitOnUserThread([&] { return TopMost(box); }))
-                                               wrong += "the box not on top at first; ";
-                                           activate(np);
-                                           if (!AwaitOnUserThread([&] { return otherInFront({}).empty(); }))
-                                               wrong += "away: " + otherInFront({box}) + "; ";
-                                           activate(main->Handle());
-                                           if (!AwaitOnUserThread([&] {
-                                                   return TopMost(box) && Above(box, upper->Handle()) &&
-                                                          Above(box, lower->Handle()) &&
-                                                          GetForegroundWindow() == box;
-                                               }))
-                                               wrong += "back: the box not on top with the keys; ";
+                                           wrong += act(box);
                                            testsupport::DialogUser::Press(box, IDOK);
                                            return std::string();
                                        }}});
-        Application->MessageBox("While you are away", "Demo Title", MB_OK);
+        Application->MessageBox(text, "Demo Title", MB_OK);
         for (const std::string& e : user.errors())
             wrong += e;
-        EXPECT_EQ(wrong, "");
-        EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after the box: " << TopMostWindowsOfTheProgram();
-    }
+        EXPECT_EQ(wrong, "") << text;
+        EXPECT_TRUE(PumpUntil(stayOnTopBack))
+            << text << ": after the box: " << TopMostWindowsOfTheProgram();
+    };
+
+    // A box that runs while the user goes to the other program and comes back.
+    boxCase("While you are away", [&](HWND box) {
+        std::string wrong;
+        if (!AwaitOnUserThread([&] { return TopMost(box); }))
+            wrong += "the box not on top at first; ";
+        activate(np);
+        if (!AwaitOnUserThread([&] { return otherInFront({}).empty(); }))
+            wrong += "away: " + otherInFront({box}) + "; ";
+        activate(main->Handle());
+        if (!AwaitOnUserThread([&] {
+                return TopMost(box) && Above(box, upper->Handle()) &&
+                       Above(box, lower->Handle()) && GetForegroundWindow() == box;
+            }))
+            wrong += "back: the box not on top with the keys; ";
+        return wrong;
+    });
 
     // A box that opens while the other program is in use.
-    {
-        activate(np);
-        ASSERT_TRUE(PumpUntil([&] { return !TopMost(upper->Handle()); }));
+    activate(np);
+    ASSERT_TRUE(PumpUntil([&] { return !TopMost(upper->Handle()); }));
+    boxCase("The work is done", [&](HWND box) {
         std::string wrong;
-        testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
-                                           Sleep(300); // the box settled
-                                           if (TopMost(box) || TopMost(upper->Handle()))
-                                               wrong += "on top while the other program is in use: " +
-                                                        TopMostWindowsOfTheProgram() + "; ";
-                                           // The user comes back: a key typed in the box.
-                                           testsupport::SendUserInput(testsupport::KeyStroke(VK_SHIFT));
-                                           if (!AwaitOnUserThread([&] {
-                                                   return TopMost(box) && Above(box, upper->Handle());
-                                               }))
-                                               wrong += "back: the box not on top; ";
-                                           testsupport::DialogUser::Press(box, IDOK);
-                                           return std::string();
-                                       }}});
-        Application->MessageBox("The work is done", "Demo Title", MB_OK);
-        for (const std::string& e : user.errors())
-            wrong += e;
-        EXPECT_EQ(wrong, "");
-        EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after the box: " << TopMostWindowsOfTheProgram();
-    }
+        Sleep(300); // the box settled
+        if (TopMost(box) || TopMost(upper->Handle()))
+            wrong += "on top while the other program is in use: " + TopMostWindowsOfTheProgram() +
+                     "; ";
+        // The user comes back: a key typed in the box.
+        testsupport::SendUserInput(testsupport::KeyStroke(VK_SHIFT));
+        if (!AwaitOnUserThread([&] { return TopMost(box) && Above(box, upper->Handle()); }))
+            wrong += "back: the box not on top; ";
+        return wrong;
+    });
     lower->Free();
     upper->Free();
 }

@@ -627,6 +627,20 @@ protected:
         ClickImage(frmAvCtl->imgPause);
         ASSERT_TRUE(WaitFor([&] { return frmAvCtl->imgCpt->Tag == ssNormal; }));
     }
+    // The Automatic Capture dialog, when it shows, is set to 3 pictures every
+    // 3 s and started with OK; then afterOk runs in it.
+    void ScriptAnIntervalRun(std::function<void()> afterOk = nullptr) {
+        modalScript = [afterOk](TForm& f) {
+            auto& d = dynamic_cast<TfrmAuto&>(f);
+            d.rbInterval->SetChecked(true);
+            d.seM2->SetValue(0);
+            d.seS2->SetValue(3);
+            d.seNum->SetValue(3);
+            d.btnExR->Click();
+            if (afterOk)
+                afterOk();
+        };
+    }
 };
 
 TEST_F(Transport, ShowsTheDecksModeAndTimeCodeAsItPlays) {
@@ -1159,16 +1173,7 @@ TEST_F(Transport, TheAutomaticCapturesBoxesShowOnTheMainThreadOverTheProgram) {
         ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
         before = g_Flames->count;
         modalRuns = 0;
-        modalScript = [&](TForm& f) {
-            auto& d = dynamic_cast<TfrmAuto&>(f);
-            d.rbInterval->SetChecked(true);
-            d.seM2->SetValue(0);
-            d.seS2->SetValue(3);
-            d.seNum->SetValue(3);
-            d.btnExR->Click();
-            if (c.afterOk)
-                c.afterOk();
-        };
+        ScriptAnIntervalRun(c.afterOk);
         WorkOnThisThread tries([&] {
             if (c.atTheBox)
                 c.atTheBox();
@@ -1235,14 +1240,7 @@ TEST_F(Transport, AForcedSessionEndWhileTheCapturesBoxShowsEndsTheProgram) {
     sim.Do("set 6 frames=9000");
     ASSERT_NO_FATAL_FAILURE(ReadyToCapture());
     const int before = g_Flames->count;
-    modalScript = [&](TForm& f) {
-        auto& d = dynamic_cast<TfrmAuto&>(f);
-        d.rbInterval->SetChecked(true);
-        d.seM2->SetValue(0);
-        d.seS2->SetValue(3);
-        d.seNum->SetValue(3);
-        d.btnExR->Click();
-    };
+    ScriptAnIntervalRun();
     bool answered = false;
     DWORD answeredInMs = 0;
     testsupport::DialogUser user(
