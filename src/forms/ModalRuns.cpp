@@ -61,14 +61,13 @@ void Release(THandOver* c) {
     }
 }
 
-// Set for good when the session ends: every thread's wait for a box ends.
+// Set while the session's end runs (TSessionEnd): every thread's wait for a
+// box ends.
 HANDLE SessionEndEvent() {
     static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     return event;
 }
-} // namespace
 
-namespace {
 // The top-level windows of the calling thread, top first.
 std::vector<HWND> ThreadWindowsInOrder() {
     std::vector<HWND> list;
@@ -78,7 +77,6 @@ std::vector<HWND> ThreadWindowsInOrder() {
             list.push_back(h);
     return list;
 }
-
 } // namespace
 
 // What these rules keep, on the main thread.
