@@ -22,8 +22,18 @@ bool IsTopMostNow(HWND h) {
 }
 
 void SetTopMost(HWND h, bool on) {
-    SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    constexpr UINT kOrderOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, kOrderOnly);
+    if (on || !IsTopMostNow(h))
+        return;
+    // Wine keeps an owned window just above its owner, and when it lies there
+    // already it stays where it is, topmost (the viewer's bar on the viewer):
+    // it is made ordinary with its owner set aside for the move.
+    if (const HWND owner = GetWindow(h, GW_OWNER)) {
+        SetWindowLongPtrA(h, GWLP_HWNDPARENT, 0);
+        SetWindowPos(h, HWND_NOTOPMOST, 0, 0, 0, 0, kOrderOnly);
+        SetWindowLongPtrA(h, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    }
 }
 
 void Remove(std::vector<HWND>& list, HWND h) {

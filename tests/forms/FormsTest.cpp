@@ -1154,6 +1154,36 @@ TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
     upper->Free();
 }
 
+// A stay-on-top form that belongs to another form lies just above it (as
+// the viewer's bar lies on the viewer); it too goes under another program,
+// belonging to its form still, and comes back on top with the program.
+TEST_F(FormsTest, AStayOnTopFormOnItsOwnerGoesUnderAnotherProgramToo) {
+    using testsupport::TopMost;
+    TForm* bar = nullptr;
+    Application->CreateForm(bar);
+    bar->SetCaption("Bar");
+    main->Show();
+    bar->SetOwnerForm(main);
+    bar->SetFormStyle(fsStayOnTop);
+    bar->Show();
+    ASSERT_EQ(GetWindow(bar->Handle(), GW_OWNER), main->Handle());
+    ASSERT_TRUE(TopMost(bar->Handle()));
+    OtherProgram other;
+    ASSERT_NE(other.window, nullptr) << "notepad did not start";
+    SetForegroundWindow(other.window);
+    // The form just under the bar, as when the other program's window is one
+    // that Wine does not manage (another program of the display).
+    SetWindowPos(main->Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindow(bar->Handle(), GW_HWNDNEXT), main->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return !TopMost(bar->Handle()); }))
+        << "on top: " << TopMostWindowsOfTheProgram();
+    EXPECT_EQ(GetWindow(bar->Handle(), GW_OWNER), main->Handle());
+    SetForegroundWindow(main->Handle());
+    EXPECT_TRUE(PumpUntil([&] { return TopMost(bar->Handle()); }));
+    EXPECT_TRUE(testsupport::Above(bar->Handle(), main->Handle()));
+    bar->Free();
+}
+
 // A box whose run fails, on the main thread or handed over by another
 // thread, leaves nothing behind: the other windows are enabled, the
 // stay-on-top window is on top again, and a dialog made afterwards outside
