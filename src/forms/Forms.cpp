@@ -677,7 +677,9 @@ TModalResult TForm::ShowModal() {
     Hide();
     run.Finish();
     tasks.RestoreTopMost();
-    if (previous && IsWindow(previous))
+    // The keys go back to the window that had them, unless the user has
+    // gone to another program meanwhile.
+    if (previous && IsWindow(previous) && TTopMostOrder::ProgramInUse())
         SetActiveWindow(previous);
     if (ModalResult == mrNone)
         ModalResult = mrCancel;

@@ -274,20 +274,19 @@ void TModalRunsState::LoseActivation() {
     // Lowest first: the system keeps an owned window above its owner by
     // putting it just above the owner, topmost again when the window there is
     // topmost; from the bottom up the window there is never topmost.
-    std::vector<HWND> lowered;
     for (auto it = ours.rbegin(); it != ours.rend(); ++it)
-        if (IsTopMostNow(*it)) {
+        if (IsTopMostNow(*it))
             SetTopMost(*it, false);
-            lowered.insert(lowered.begin(), *it);
-        }
-    // Under the other program's window when the system knows it (a window of
+    // They, and the windows that would be on top but for a modal run, go
+    // under the other program's window when the system knows it (a window of
     // the display that Wine does not manage it does not), in their order.
     HWND after = OtherProgramsWindow();
     if (after && !IsTopMostNow(after))
-        for (HWND h : lowered) {
-            SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            after = h;
-        }
+        for (HWND h : ThreadWindowsInOrder())
+            if (IsWindowVisible(h) && (Contains(asking, h) || Running(h))) {
+                SetWindowPos(h, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+                after = h;
+            }
     WatchForReturn(true);
 }
 
@@ -699,9 +698,10 @@ int RunTaskModalHere(const std::function<int()>& run, int refused, DWORD forThre
     // activation to the box's owner (another window than the one the user
     // worked in), or keeps it with the hidden application window, where no
     // key reaches a shown one.
+    // While another program is in use they stay there: the user has them.
     const HWND now = GetActiveWindow();
     if (now != previous && previous && IsWindow(previous) && IsWindowVisible(previous) &&
-        IsWindowEnabled(previous))
+        IsWindowEnabled(previous) && TTopMostOrder::ProgramInUse())
         SetActiveWindow(previous);
     return result;
 }
@@ -811,19 +811,24 @@ bool ModalRunsAppMessage(HWND app, UINT msg, WPARAM w, LPARAM l, LRESULT& result
     auto& s = TModalRunsState::Get();
     switch (msg) {
     case WM_ACTIVATEAPP:
-        KillTimer(app, kActivationTimer);
         if (!w) {
             // Looked at once the activation has moved: the system may name
             // no foreground window until the other program's thread has
             // taken it.
+            KillTimer(app, kActivationTimer);
             s.activationChecks = 4;
             SetTimer(app, kActivationTimer, 50, nullptr);
-        } else if (!s.inUse && (s.programShows > 0 || GetActiveWindow() == s.madeAway)) {
-            // Activated by the program's own showing of a window while
-            // another program is in use: the user has not come back.
-            s.madeAway = nullptr;
         } else {
-            s.ComeBack();
+            KillTimer(app, kActivationTimer);
+            if (s.inUse) {
+                // Nothing was lost.
+            } else if (s.programShows > 0 || GetActiveWindow() == s.madeAway) {
+                // Activated by the program's own showing of a window while
+                // another program is in use: the user has not come back.
+                s.madeAway = nullptr;
+            } else {
+                s.ComeBack();
+            }
         }
         result = 0;
         return true;

@@ -1103,7 +1103,8 @@ TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
     // The real box with the text, worked by act on the user's thread (what it
     // returns is what went wrong) and then closed; the stay-on-top windows are
     // back on top afterwards.
-    const auto boxCase = [&](const char* text, const std::function<std::string(HWND)>& act) {
+    const auto boxCase = [&](const char* text, const std::function<std::string(HWND)>& act,
+                             bool userBack = true) {
         std::string wrong;
         testsupport::DialogUser user({{"box", [](HWND) { return true; }, [&](HWND box) {
                                            wrong += act(box);
@@ -1114,9 +1115,30 @@ TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
         for (const std::string& e : user.errors())
             wrong += e;
         EXPECT_EQ(wrong, "") << text;
-        EXPECT_TRUE(PumpUntil(stayOnTopBack))
-            << text << ": after the box: " << TopMostWindowsOfTheProgram();
+        if (userBack) {
+            EXPECT_TRUE(PumpUntil(stayOnTopBack))
+                << text << ": after the box: " << TopMostWindowsOfTheProgram();
+        } else {
+            // The keys go back to the window that had them: no coming back.
+            PumpUntil([] { return false; });
+            EXPECT_EQ(otherInFront({lower->Handle(), upper->Handle()}), "") << text;
+        }
     };
+
+    // A modal form that ends while the other program is in use (closed by
+    // the program) gives the keys back to the window that had them: that is
+    // no coming back of the user's.
+    Seams().ModalLoop = [&](TForm&) {
+        activate(np);
+        EXPECT_TRUE(PumpUntil([] { return !TTopMostOrder::ProgramInUse(); }));
+    };
+    SetActiveWindow(main->Handle());
+    frm->ShowModal();
+    Seams().ModalLoop = nullptr;
+    PumpUntil([] { return false; });
+    EXPECT_EQ(otherInFront({lower->Handle(), upper->Handle()}), "") << "after the modal form";
+    activate(main->Handle());
+    EXPECT_TRUE(PumpUntil(stayOnTopBack)) << "after coming back: " << TopMostWindowsOfTheProgram();
 
     // A box that runs while the user goes to the other program and comes back.
     boxCase("While you are away", [&](HWND box) {
@@ -1135,9 +1157,18 @@ TEST_F(FormsTest, TheProgramsWindowsAreOnTopOnlyWhileItIsInUse) {
         return wrong;
     });
 
-    // A box that opens while the other program is in use.
+    // Boxes that open while the other program is in use: one that ends
+    // without the user (answered from elsewhere), one that the user comes
+    // back to.
     activate(np);
     ASSERT_TRUE(PumpUntil([&] { return !TopMost(upper->Handle()); }));
+    boxCase(
+        "Ended while you are away",
+        [&](HWND box) {
+            Sleep(300); // the box settled
+            return TopMost(box) ? "on top while the other program is in use; " : "";
+        },
+        false);
     boxCase("The work is done", [&](HWND box) {
         std::string wrong;
         Sleep(300); // the box settled
