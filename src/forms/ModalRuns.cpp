@@ -103,7 +103,6 @@ struct TModalRunsState {
     // activation: they get it back when the user comes back.
     std::vector<HWND> order;
     bool inUse = true;
-    bool sessionEnding = false;
     // The program shows a window by itself (TProgramShows), or made a box
     // or modal form while another program is in use: its activation is the
     // program's doing, not the user's coming back.
@@ -427,10 +426,6 @@ bool TTopMostOrder::ProgramInUse() {
     return TModalRunsState::Get().inUse;
 }
 
-bool TTopMostOrder::IsTopMost(HWND h) {
-    return IsTopMostNow(h);
-}
-
 TProgramShows::TProgramShows() {
     ++TModalRunsState::Get().programShows;
 }
@@ -589,8 +584,8 @@ BOOL CALLBACK TTaskWindows::DisableProc(HWND h, LPARAM l) {
     if (!IsWindowVisible(h))
         return TRUE;
     // On top, or on top once the user comes back to the program.
-    if (TModalRunsState::Get().Wants(h) || IsTopMostNow(h) ||
-        (!TModalRunsState::Get().inUse && Contains(TModalRunsState::Get().asking, h)))
+    const auto& s = TModalRunsState::Get();
+    if (IsTopMostNow(h) || Contains(s.asking, h) || s.Running(h))
         t->lowered_.push_back(h);
     if (h != t->except_)
         t->holds_.Hold(h);
@@ -660,7 +655,7 @@ TModalRun::TModalRun(HWND window, std::function<void()> end)
     if (!s.inUse)
         s.madeAway = window_;
     s.Place(window_);
-    if (s.sessionEnding)
+    if (SessionEnding())
         s.EndRun(this);
 }
 
@@ -708,7 +703,7 @@ int RunTaskModalHere(const std::function<int()>& run, int refused, DWORD forThre
 
 void ServeHandOver(THandOver* c) {
     auto& s = TModalRunsState::Get();
-    if (!c->answered && !s.sessionEnding) {
+    if (!c->answered && !SessionEnding()) {
         s.serving.push_back(c);
         int result = c->refused;
         GuardedCall([&] { result = RunTaskModalHere(c->run, c->refused, c->thread); });
@@ -780,7 +775,6 @@ int RunTaskModal(const std::function<int()>& run, int refused) {
 
 TSessionEnd::TSessionEnd() {
     auto& s = TModalRunsState::Get();
-    s.sessionEnding = true;
     SetEvent(SessionEndEvent());
     for (THandOver* c : s.serving)
         Answer(c, c->refused);
@@ -788,7 +782,6 @@ TSessionEnd::TSessionEnd() {
 }
 
 TSessionEnd::~TSessionEnd() {
-    TModalRunsState::Get().sessionEnding = false;
     ResetEvent(SessionEndEvent());
 }
 

@@ -70,8 +70,6 @@ public:
     // window), while the program is in use.
     static void BringForward(HWND h);
     static bool ProgramInUse();
-    // Whether the window is topmost now.
-    static bool IsTopMost(HWND h);
 };
 
 // The program shows one of its windows by itself while this lives (not on
